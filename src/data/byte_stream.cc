@@ -1,0 +1,198 @@
+#include "data/byte_stream.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace kivo {
+
+InStream::InStream(int fd, int64_t start, bool owns)
+    : fd_(fd),
+      owns_(owns),
+      buf_(new uint8_t[kBufferSize]),
+      capacity_(kBufferSize),
+      base_(start),
+      cur_(buf_.get()),
+      end_(buf_.get()) {}
+
+InStream InStream::from_bytes(std::string_view bytes) {
+  InStream s;
+  s.capacity_ = bytes.size();
+  s.buf_.reset(new uint8_t[bytes.size() + 1]);
+  memcpy(s.buf_.get(), bytes.data(), bytes.size());
+  s.cur_ = s.buf_.get();
+  s.end_ = s.cur_ + bytes.size();
+  return s;
+}
+
+InStream::InStream(InStream&& o) noexcept { *this = std::move(o); }
+
+InStream& InStream::operator=(InStream&& o) noexcept {
+  if (this != &o) {
+    if (owns_ && fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+    owns_ = std::exchange(o.owns_, false);
+    at_eof_ = o.at_eof_;
+    buf_ = std::move(o.buf_);
+    capacity_ = o.capacity_;
+    base_ = o.base_;
+    cur_ = std::exchange(o.cur_, nullptr);
+    end_ = std::exchange(o.end_, nullptr);
+  }
+  return *this;
+}
+
+InStream::~InStream() {
+  if (owns_ && fd_ >= 0) ::close(fd_);
+}
+
+void InStream::seek(int64_t pos) {
+  at_eof_ = false;
+  const uint8_t* start = buf_.get();
+  if (pos >= base_ && pos <= base_ + (end_ - start)) {
+    cur_ = start + (pos - base_);
+    return;
+  }
+  if (fd_ < 0) {  // a memory stream holds all there is
+    cur_ = pos < base_ ? start : end_;
+    return;
+  }
+  base_ = pos;
+  cur_ = end_ = start;
+}
+
+bool InStream::refill() {
+  if (at_eof_ || fd_ < 0) return false;
+  base_ += end_ - buf_.get();
+  cur_ = end_ = buf_.get();
+  for (;;) {
+    ssize_t n = pread(fd_, buf_.get(), capacity_, base_);
+    if (n > 0) {
+      end_ = cur_ + n;
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    at_eof_ = true;
+    return false;
+  }
+}
+
+int InStream::refill_and_get() {
+  if (!refill()) return kEof;
+  return *cur_++;
+}
+
+std::span<const uint8_t> InStream::window() {
+  if (cur_ == end_) refill();
+  return {cur_, static_cast<size_t>(end_ - cur_)};
+}
+
+OutStream::OutStream(int fd, bool owns, bool text)
+    : fd_(fd), owns_(owns), text_(text), buf_(new uint8_t[kBufferSize]) {}
+
+OutStream::OutStream(std::string* sink) : sink_(sink), buf_(new uint8_t[kBufferSize]) {}
+
+OutStream::~OutStream() { close(); }
+
+void OutStream::write_through(const uint8_t* p, size_t n) {
+  if (failed_) return;
+  if (sink_) {
+    sink_->append(reinterpret_cast<const char*>(p), n);
+    return;
+  }
+  while (n > 0) {
+    ssize_t w = ::write(fd_, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      failed_ = true;
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void OutStream::write(const void* data, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  if (text_) {
+    for (size_t i = 0; i < n; ++i) put(p[i]);
+    return;
+  }
+  if (n >= kBufferSize / 2) {
+    flush();
+    write_through(p, n);
+    total_ += n;
+    return;
+  }
+  if (len_ + n > kBufferSize) flush();
+  memcpy(buf_.get() + len_, p, n);
+  len_ += n;
+  total_ += n;
+}
+
+bool OutStream::flush() {
+  if (len_ > 0) write_through(buf_.get(), len_);
+  len_ = 0;
+  return !failed_;
+}
+
+bool OutStream::close() {
+  flush();
+  if (owns_ && fd_ >= 0) {
+    if (::close(fd_) != 0) failed_ = true;
+  }
+  fd_ = -1;
+  owns_ = false;
+  return !failed_;
+}
+
+namespace {
+int make_unnamed_temp() {
+  const char* dir = getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = "/tmp";
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string path = std::string(dir) + "/kivo-stdin-XXXXXX";
+  fd = mkstemp(path.data());
+  if (fd >= 0) unlink(path.c_str());
+  return fd;
+}
+}  // namespace
+
+int seekable_standard_input(int64_t* start, bool* owned) {
+  off_t here = lseek(0, 0, SEEK_CUR);
+  if (here >= 0) {
+    *start = here;
+    *owned = false;
+    return 0;
+  }
+  int fd = make_unnamed_temp();
+  if (fd < 0) return -1;
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[InStream::kBufferSize]);
+  for (;;) {
+    ssize_t n = read(0, chunk.get(), InStream::kBufferSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(fd, chunk.get() + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ::close(fd);
+        return -1;
+      }
+      done += w;
+    }
+  }
+  *start = 0;
+  *owned = true;
+  return fd;
+}
+
+}  // namespace kivo

@@ -1,0 +1,138 @@
+// Buffered byte streams over POSIX file descriptors.
+//
+// InStream is the one way KIVO reads text: read a byte, push back the byte
+// just read, tell and seek with 64-bit positions. Positions are the file's own
+// offsets. A seek that lands inside the buffered window only moves a pointer;
+// any other seek drops the window and the next read refills it with pread(),
+// so a stream never depends on the descriptor's own offset. The end-of-file
+// state sticks until the next seek, as with C streams. A memory stream over a
+// byte string behaves the same and makes tests small.
+//
+// OutStream writes bytes unchanged through a large buffer (small writes are
+// copied, large ones go straight through) and remembers whether any write
+// failed; after a failure it writes nothing more. A text stream (standard
+// error) inserts a CR before every LF it is given.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kivo {
+
+constexpr int kEof = -1;
+
+class InStream {
+ public:
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  InStream() = default;
+  // Reads `fd` from `start` on (its current offset for a redirected standard
+  // input, 0 for an opened file). Takes ownership of fd when `owns`.
+  InStream(int fd, int64_t start, bool owns);
+  // A stream over a copy of `bytes`, positioned at 0.
+  static InStream from_bytes(std::string_view bytes);
+
+  InStream(InStream&& other) noexcept;
+  InStream& operator=(InStream&& other) noexcept;
+  InStream(const InStream&) = delete;
+  InStream& operator=(const InStream&) = delete;
+  ~InStream();
+
+  bool is_open() const { return buf_ != nullptr; }
+
+  // The next byte (0..255), or kEof at the end and on every later read until
+  // a seek. A read error counts as the end.
+  int get() {
+    if (cur_ != end_) return *cur_++;
+    return refill_and_get();
+  }
+  // REQUIRES: the last call was a get() that returned a byte.
+  void unget() { --cur_; }
+
+  int64_t tell() const { return base_ + (cur_ - buf_.get()); }
+  // Moves to `pos` and clears the end-of-file state.
+  void seek(int64_t pos);
+
+  // Fast paths for the data layer: the bytes buffered from the current
+  // position on, refilling first when none are; empty only at the end.
+  std::span<const uint8_t> window();
+  // REQUIRES: n <= window().size().
+  void advance(size_t n) { cur_ += n; }
+
+ private:
+  int refill_and_get();
+  bool refill();
+
+  int fd_ = -1;
+  bool owns_ = false;
+  bool at_eof_ = false;
+  std::unique_ptr<uint8_t[]> buf_;
+  size_t capacity_ = 0;
+  int64_t base_ = 0;  // file position of buf_[0]
+  const uint8_t* cur_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
+class OutStream {
+ public:
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  // Takes ownership of fd when `owns`. A text stream writes CR before LF.
+  OutStream(int fd, bool owns, bool text = false);
+  // A stream that appends to `sink` (for tests).
+  explicit OutStream(std::string* sink);
+  OutStream(const OutStream&) = delete;
+  OutStream& operator=(const OutStream&) = delete;
+  ~OutStream();
+
+  void put(uint8_t b) {
+    if (text_ && b == '\n') put_raw('\r');
+    put_raw(b);
+  }
+  void write(const void* data, size_t n);
+  void write(std::string_view s) { write(s.data(), s.size()); }
+  void crlf() {
+    put_raw('\r');
+    put_raw('\n');
+  }
+
+  // Writes out the buffer. Returns true iff no write has failed so far.
+  bool flush();
+  // Flushes and closes an owned descriptor. Returns true iff every write and
+  // the close succeeded.
+  bool close();
+  bool failed() const { return failed_; }
+  // Bytes accepted so far (buffered or written).
+  uint64_t bytes_written() const { return total_; }
+
+ private:
+  void put_raw(uint8_t b) {
+    if (len_ == kBufferSize) flush();
+    buf_[len_++] = b;
+    ++total_;
+  }
+  void write_through(const uint8_t* p, size_t n);
+
+  int fd_ = -1;
+  bool owns_ = false;
+  bool text_ = false;
+  bool failed_ = false;
+  std::string* sink_ = nullptr;
+  std::unique_ptr<uint8_t[]> buf_;
+  size_t len_ = 0;
+  uint64_t total_ = 0;
+};
+
+// A seekable descriptor for standard input: fd 0 itself when it can seek,
+// otherwise an unnamed temporary file holding everything read from it,
+// positioned at 0. Sets *start to the position to read from. Returns -1 when
+// no temporary file could be made or the copy failed.
+int seekable_standard_input(int64_t* start, bool* owned);
+
+}  // namespace kivo

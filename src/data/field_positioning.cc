@@ -1,0 +1,144 @@
+#include "data/field_positioning.h"
+
+#include "data/line_reading.h"
+#include "run/options.h"
+#include "text/sjis.h"
+
+namespace kivo {
+
+namespace {
+
+bool is_blank_char(int c) { return c == ' ' || c == '\t'; }
+
+// The field ends here when c is the separator in force.
+bool ends_field(int c) {
+  if (options.separator != 0) return c == options.separator;
+  return is_blank_char(c);
+}
+
+}  // namespace
+
+bool position_line(InStream& in, int n) {
+  if (n < 1) return false;
+  if (n == 1) return true;
+  skip_line(in);
+  int64_t start = 0;
+  int64_t after = 0;
+  for (int i = 2; i <= n; ++i) {
+    start = in.tell();
+    LineKind kind = classify_line(in, options.record_mark, &after);
+    if (kind == LineKind::End) return false;
+    if (kind == LineKind::Record) {
+      in.seek(start);
+      return false;
+    }
+  }
+  in.seek(start);
+  return true;
+}
+
+bool position_field(InStream& in, int n) {
+  for (int i = 1; i < n;) {
+    int c = read_char(in);
+    if (c == kEof) return false;
+    if (c == '\r') {
+      in.get();
+      return false;
+    }
+    if (options.separator == 0 && is_blank_char(c)) {
+      int b;
+      do {
+        b = in.get();
+      } while (is_blank_char(b));
+      if (b == kEof) return false;
+      if (b == '\r') {
+        in.get();
+        return false;
+      }
+      in.unget();
+      ++i;
+    } else if (options.separator != 0 && c == options.separator) {
+      ++i;
+    }
+  }
+  return true;
+}
+
+size_t copy_field(InStream& in, char* buf, size_t m) {
+  size_t count = 0;
+  for (;;) {
+    int c = read_char(in);
+    if (c == kEof) break;
+    if (options.separator != 0 && c == options.separator) {
+      skip_line(in);
+      break;
+    }
+    if (c > 0xFF) {
+      if (count + 2 > m) {
+        skip_line(in);
+        break;
+      }
+      buf[count++] = static_cast<char>(c >> 8);
+      buf[count++] = static_cast<char>(c & 0xFF);
+      continue;
+    }
+    if (c == '\r') {
+      in.get();
+      break;
+    }
+    if (options.separator == 0 && is_blank_char(c)) {
+      skip_line(in);
+      break;
+    }
+    if (count == m) {
+      skip_line(in);
+      break;
+    }
+    buf[count++] = static_cast<char>(c);
+  }
+  buf[count] = '\0';
+  return count;
+}
+
+int write_field(InStream& in, OutStream& out) {
+  int width = 0;
+  for (;;) {
+    int c = read_char(in);
+    if (c == kEof) break;
+    if (c == '\r') {
+      in.get();
+      break;
+    }
+    if (ends_field(c)) {
+      skip_line(in);
+      break;
+    }
+    if (c > 0xFF) {
+      out.put(static_cast<uint8_t>(c >> 8));
+      out.put(static_cast<uint8_t>(c & 0xFF));
+      width += 2;
+    } else {
+      out.put(static_cast<uint8_t>(c));
+      width += 1;
+    }
+  }
+  return width;
+}
+
+bool position_record(InStream& in, int n) {
+  int64_t after = 0;
+  for (int k = 0;;) {
+    int64_t start = in.tell();
+    LineKind kind = classify_line(in, options.record_mark, &after);
+    if (kind == LineKind::End) return false;
+    if (kind == LineKind::Record) {
+      if (k == n) {
+        in.seek(start);
+        return true;
+      }
+      ++k;
+    }
+  }
+}
+
+}  // namespace kivo

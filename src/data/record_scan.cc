@@ -1,0 +1,110 @@
+#include "data/record_scan.h"
+
+#include <string.h>
+
+#include "data/field_positioning.h"
+#include "data/line_reading.h"
+#include "run/messages.h"
+#include "run/options.h"
+
+namespace kivo {
+
+namespace {
+
+// Two strings match when they agree up to the first NUL within 30 bytes.
+bool keys_match(const char* a, const char* b) { return strncmp(a, b, kKeyBytes) == 0; }
+
+void select_with(RecordSlot& slot, const char* key) {
+  memcpy(slot.key, key, kKeyBytes + 1);
+  slot.flags = SELECTED;
+}
+
+// Tries fields 1, 2, ... of the line at `line` for one whose copy matches s2.
+bool select_field_by_content(InStream& in, int64_t line, const char* s2, RecordSlot& slot) {
+  char copy[kKeyBytes + 1];
+  for (int f = 1;; ++f) {
+    in.seek(line);
+    if (!position_field(in, f)) return false;
+    copy_field(in, copy, kKeyBytes);
+    if (keys_match(copy, s2)) {
+      select_with(slot, copy);
+      return true;
+    }
+  }
+}
+
+// The fixed-line forms: line l, then field f or the field that reads s2.
+void extract_at_fixed_line(InStream& in, RecordSlot& slot) {
+  if (!position_line(in, options.address_line)) return;
+  if (*options.field_string != '\0') {
+    select_field_by_content(in, in.tell(), options.field_string, slot);
+    return;
+  }
+  if (!position_field(in, options.address_field)) return;
+  char copy[kKeyBytes + 1];
+  copy_field(in, copy, kKeyBytes);
+  select_with(slot, copy);
+}
+
+// The content forms: the first line whose field 1 reads s1 and that holds
+// the wanted field decides.
+void extract_at_found_line(InStream& in, RecordSlot& slot) {
+  char copy[kKeyBytes + 1];
+  int64_t after = 0;
+  for (;;) {
+    int64_t line = in.tell();
+    if (classify_line(in, options.record_mark, &after) != LineKind::Plain) return;
+    in.seek(line);
+    copy_field(in, copy, kKeyBytes);
+    if (keys_match(copy, options.line_string)) {
+      if (*options.field_string != '\0') {
+        if (select_field_by_content(in, line, options.field_string, slot)) return;
+      } else {
+        in.seek(line);
+        if (position_field(in, options.address_field)) {
+          copy_field(in, copy, kKeyBytes);
+          select_with(slot, copy);
+          return;
+        }
+      }
+    }
+    in.seek(line);
+    skip_line(in);
+  }
+}
+
+}  // namespace
+
+int scan_records(InStream& in, RecordTable& table) {
+  uint16_t line = 0;
+  int n = 0;
+  for (;;) {
+    int64_t start = in.tell();
+    int64_t after = 0;
+    LineKind kind = classify_line(in, options.record_mark, &after);
+    if (kind == LineKind::End) return n;
+    ++line;
+    if (kind == LineKind::Plain) continue;
+    if (n >= table.capacity()) {
+      report_error(ERR_TOO_MANY_RECORDS);
+      return -1;
+    }
+    RecordSlot& slot = table.slot(n);
+    slot.flags = 0;
+    slot.key[0] = '\0';
+    slot.record_number = static_cast<uint16_t>(n);
+    slot.line_number = line;
+    slot.offset = start;
+    in.seek(after);
+    if (*options.line_string != '\0') {
+      extract_at_found_line(in, slot);
+    } else {
+      extract_at_fixed_line(in, slot);
+    }
+    in.seek(start);
+    skip_line(in);
+    ++n;
+  }
+}
+
+}  // namespace kivo

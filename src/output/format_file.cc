@@ -1,0 +1,7 @@
+#include "output/format_file.h"
+
+namespace kivo {
+
+bool load_format_file() { return true; }
+
+}  // namespace kivo

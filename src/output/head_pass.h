@@ -1,0 +1,16 @@
+// The head pass: what stands before the records in the output, once per run.
+// The comment lines of the data file (-c), or with -i the comment lines and a
+// table of contents ("#INDEX" and one entry per record) that replaces an old
+// one.
+#pragma once
+
+#include "data/byte_stream.h"
+#include "data/record_table.h"
+
+namespace kivo {
+
+// Writes the comment lines or (INDEX) the table of contents of the file
+// whose n >= 1 records fill `table`. Leaves the data stream anywhere.
+void head_pass(InStream& in, OutStream& out, RecordTable& table, int n, const char* name);
+
+}  // namespace kivo

@@ -1,0 +1,196 @@
+#include "run/command_line.h"
+
+#include <string.h>
+
+#include "run/options.h"
+
+namespace kivo {
+
+namespace {
+
+// Walks the option words; `next` hands out the value words.
+class WordReader {
+ public:
+  WordReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+  bool more_options() const { return i_ < argc_ && argv_[i_][0] == '-'; }
+  char* word() const { return argv_[i_]; }
+  void step() { ++i_; }
+  // The next word as an option's value; the empty string, and the words
+  // exhausted, when there is none.
+  char* next() {
+    if (i_ + 1 < argc_) return argv_[++i_];
+    exhausted_ = true;
+    i_ = argc_;
+    return empty_;
+  }
+  bool exhausted() const { return exhausted_; }
+  int index() const { return i_; }
+
+ private:
+  int argc_;
+  char** argv_;
+  int i_ = 1;
+  bool exhausted_ = false;
+  char empty_[1] = {'\0'};
+};
+
+void set_separator(const char* word) {
+  size_t n = strlen(word);
+  if (n == 1) options.separator = static_cast<uint8_t>(word[0]);
+  if (n >= 2) {
+    options.separator =
+        static_cast<uint16_t>(static_cast<uint8_t>(word[0]) << 8 | static_cast<uint8_t>(word[1]));
+  }
+}
+
+void parse_address(const char* w, WordReader& words) {
+  uint8_t l = static_cast<uint8_t>(w[2]);
+  uint8_t f = l != '\0' ? static_cast<uint8_t>(w[3]) : 0;
+  if (l == 's' && f == 's') {
+    options.line_string = words.next();
+    if (!words.exhausted()) options.field_string = words.next();
+  } else if (l == 's') {
+    options.address_field = digit_value(f);
+    options.line_string = words.next();
+  } else if (f == 's') {
+    options.address_line = digit_value(l);
+    options.field_string = words.next();
+  } else {
+    options.address_line = digit_value(l);
+    options.address_field = digit_value(f);
+  }
+}
+
+// One option word. Returns false with *outcome set when reading must stop.
+bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
+  const char* w = words.word();
+  char letter = w[1];
+  char sub = letter != '\0' ? w[2] : '\0';
+  switch (letter) {
+    case 'D':
+      if (options.has(STDIN_REDIRECTED)) line->stdin_name = upper_case_name(words.next());
+      return true;
+    case 'T':
+      line->tag_mode = true;
+      return true;
+    case 'f':
+      options.completion_name = upper_case_name(words.next());
+      return true;
+    case '@':
+      if (sub == '\0') {
+        options.record_mark = words.next();
+      } else if (sub == 'L') {
+        options.record_mark = "\x0c";
+      } else {
+        break;
+      }
+      return true;
+    case ',':
+      if (sub == '\0') {
+        set_separator(words.next());
+      } else if (sub == 'I') {
+        options.separator = '\t';
+      } else {
+        break;
+      }
+      return true;
+    case 'a':
+      parse_address(w, words);
+      return true;
+    case 'k':
+      if (sub == '\0' || sub == 'k') {
+        options.keyword = words.next();
+      } else if (sub == 'w') {
+        options.flags |= KEY_WILDCARD;
+      } else if (sub == 'n') {
+        options.flags |= KEY_NUMERIC;
+      } else {
+        break;
+      }
+      return true;
+    case 'K':
+      options.search_string = words.next();
+      return true;
+    case 'e':
+      options.format = words.next();
+      return true;
+    case 'c':
+      options.flags |= COMMENTS;
+      return true;
+    case 's':
+      options.flags |= SORT;
+      return true;
+    case 'r':
+      options.flags |= REVERSE;
+      return true;
+    case 'u':
+      options.flags |= INVERT;
+      return true;
+    case 'd':
+      if (sub == 'l') {
+        options.flags |= DEDUPE | DEDUPE_BY_LINE;
+      } else if (sub == 'f') {
+        options.flags = (options.flags | DEDUPE) & ~DEDUPE_BY_LINE;
+      } else {
+        break;
+      }
+      return true;
+    case 'i':
+      options.flags |= INDEX;
+      return true;
+    case 'o':
+      options.flags |= OVERWRITE | COMMENTS;
+      return true;
+    case 'h':
+      *outcome = sub == '2' ? ParseOutcome::MacroHelp : ParseOutcome::Help;
+      return false;
+    default:
+      break;
+  }
+  *outcome = ParseOutcome::Usage;
+  return false;
+}
+
+}  // namespace
+
+ParseOutcome parse_options(int argc, char** argv, CommandLine* line) {
+  WordReader words(argc, argv);
+  ParseOutcome outcome = ParseOutcome::Run;
+  while (words.more_options()) {
+    if (!parse_word(words, line, &outcome)) return outcome;
+    if (words.exhausted()) return ParseOutcome::Exhausted;
+    words.step();
+  }
+  line->first_file = words.index();
+  return ParseOutcome::Run;
+}
+
+void apply_index_reset(const CommandLine& line) {
+  if (line.tag_mode || !options.has(INDEX)) return;
+  options.flags &= ~(KEY_WILDCARD | KEY_NUMERIC | SORT | REVERSE | INVERT | DEDUPE | DEDUPE_BY_LINE);
+  options.flags |= COMMENTS;
+  options.address_line = 1;
+  options.address_field = 1;
+  options.line_string = "";
+  options.field_string = "";
+  options.keyword = "";
+  options.search_string = "";
+  options.format = "$0";
+}
+
+void apply_wildcard_rule() {
+  size_t n = strlen(options.keyword);
+  if (n == 0 || !options.has(KEY_WILDCARD)) return;
+  // The keyword is a command-line word, which the program may shorten.
+  char* k = const_cast<char*>(options.keyword);
+  if (n == 1 && k[0] == '*') {
+    options.flags |= KEY_PREFIX;
+    k[0] = '\0';
+  } else if (n >= 2 && k[n - 1] == '*' && k[n - 2] != '\\') {
+    options.flags |= KEY_PREFIX;
+    k[n - 1] = '\0';
+  }
+}
+
+}  // namespace kivo

@@ -1,0 +1,153 @@
+#include "support/e2e.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace kivo::test {
+
+namespace {
+
+std::string make_temp_dir() {
+  const char* base = getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kivo-e2e-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) abort();
+  return tmpl;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    std::string dir = path.substr(0, slash);
+    std::string cmd = "mkdir -p '" + dir + "'";
+    if (system(cmd.c_str()) != 0) abort();
+  }
+  std::ofstream f(path, std::ios::binary);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_path(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void collect(const std::string& root, const std::string& rel, Result* r) {
+  std::string dir = rel.empty() ? root : root + "/" + rel;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    std::string relpath = rel.empty() ? n : rel + "/" + n;
+    std::string full = root + "/" + relpath;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      collect(root, relpath, r);
+    } else if (S_ISREG(st.st_mode)) {
+      r->files[relpath] = read_path(full);
+      r->modes[relpath] = st.st_mode & 07777;
+    }
+  }
+  closedir(d);
+}
+
+void remove_tree(const std::string& dir) {
+  std::string cmd = "chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
+  if (system(cmd.c_str()) != 0) {
+  }
+}
+
+}  // namespace
+
+Result run(const Run& r) {
+  std::string root = make_temp_dir();
+  std::string dir = root + "/work";
+  mkdir(dir.c_str(), 0700);
+  for (const auto& [name, bytes] : r.files) write_file(dir + "/" + name, bytes);
+  for (const std::string& link : r.symlinks) {
+    size_t eq = link.find('=');
+    std::string from = dir + "/" + link.substr(0, eq);
+    if (symlink(link.substr(eq + 1).c_str(), from.c_str()) != 0) abort();
+  }
+  std::string stdin_path = root + "/stdin";
+  if (r.stdin_kind == Stdin::File) write_file(stdin_path, r.input);
+
+  int in_pipe[2] = {-1, -1};
+  if (r.stdin_kind == Stdin::Pipe && pipe(in_pipe) != 0) abort();
+
+  // Outputs go to files so that large outputs never block the child.
+  std::string out_path = root + "/stdout", err_path = root + "/stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int in = -1;
+    if (r.stdin_kind == Stdin::DevNull) in = open("/dev/null", O_RDONLY);
+    if (r.stdin_kind == Stdin::File) in = open(stdin_path.c_str(), O_RDONLY);
+    if (r.stdin_kind == Stdin::Pipe) {
+      in = in_pipe[0];
+      close(in_pipe[1]);
+    }
+    dup2(in, 0);
+    int out = r.stdout_full ? open("/dev/full", O_WRONLY)
+                            : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (r.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit lim = {static_cast<rlim_t>(r.file_size_limit),
+                           static_cast<rlim_t>(r.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("kivo"));
+    for (const std::string& a : r.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(KIVO_BINARY, argv.data());
+    _exit(127);
+  }
+  if (r.stdin_kind == Stdin::Pipe) {
+    close(in_pipe[0]);
+    signal(SIGPIPE, SIG_IGN);
+    size_t done = 0;
+    while (done < r.input.size()) {
+      ssize_t w = write(in_pipe[1], r.input.data() + done, r.input.size() - done);
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+    close(in_pipe[1]);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Result res;
+  res.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  res.out = read_path(out_path);
+  res.err = read_path(err_path);
+  collect(dir, "", &res);
+  remove_tree(root);
+  return res;
+}
+
+std::string err_text(const std::string& stored) {
+  std::string s = "KIVO: ";
+  for (char c : stored) {
+    if (c == '\n') s += '\r';
+    s += c;
+  }
+  return s;
+}
+
+}  // namespace kivo::test

@@ -1,0 +1,41 @@
+// End-to-end runs of the real kivo binary: a fresh temporary folder holding
+// the given files, the given arguments and standard input; afterwards the
+// whole stdout, stderr, exit status and every file left in the folder.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kivo::test {
+
+enum class Stdin {
+  DevNull,  // a character device, like a terminal
+  File,     // a regular file holding `input`
+  Pipe,     // a pipe fed with `input`
+};
+
+struct Run {
+  std::map<std::string, std::string> files = {};  // relative path -> bytes
+  std::vector<std::string> args = {};  // without the program name
+  Stdin stdin_kind = Stdin::DevNull;
+  std::string input = {};
+  bool stdout_full = false;      // standard output on /dev/full
+  long file_size_limit = -1;     // bytes (RLIMIT_FSIZE), SIGXFSZ ignored
+  std::vector<std::string> symlinks = {};  // "name=target" made before the run
+};
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+  std::map<std::string, std::string> files;  // every regular file afterwards
+  std::map<std::string, unsigned> modes;     // their permission bits
+};
+
+Result run(const Run& r);
+
+// "KIVO: " + message bytes as they appear on standard error (LF -> CR LF).
+std::string err_text(const std::string& stored);
+
+}  // namespace kivo::test

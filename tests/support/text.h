@@ -1,0 +1,18 @@
+// Literal helpers for tests: Shift-JIS from UTF-8 source text, and CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kivo::test {
+
+// Converts UTF-8 text to Shift-JIS (code page 932). ASCII is unchanged.
+std::string sjis(std::string_view utf8);
+
+// Every LF becomes CR LF.
+std::string crlf(std::string_view lf_text);
+
+// sjis(crlf(...)).
+std::string sj(std::string_view utf8_lf_text);
+
+}  // namespace kivo::test
