@@ -53,12 +53,17 @@ InStream::~InStream() {
 void InStream::seek(int64_t pos) {
   at_eof_ = false;
   const uint8_t* start = buf_.get();
-  if (pos >= base_ && pos <= base_ + (end_ - start)) {
-    cur_ = start + (pos - base_);
+  if (fd_ < 0) {
+    // A memory stream keeps all its bytes in the buffer; past its end there
+    // is nothing to read, but tell() still reports the position sought.
+    bool inside = pos >= 0 && static_cast<uint64_t>(pos) <= capacity_;
+    base_ = inside ? 0 : pos;
+    end_ = inside ? start + capacity_ : start;
+    cur_ = inside ? start + pos : start;
     return;
   }
-  if (fd_ < 0) {  // a memory stream holds all there is
-    cur_ = pos < base_ ? start : end_;
+  if (pos >= base_ && pos <= base_ + (end_ - start)) {
+    cur_ = start + (pos - base_);
     return;
   }
   base_ = pos;

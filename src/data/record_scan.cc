@@ -14,8 +14,9 @@ namespace {
 // Two strings match when they agree up to the first NUL within 30 bytes.
 bool keys_match(const char* a, const char* b) { return strncmp(a, b, kKeyBytes) == 0; }
 
+// REQUIRES: key holds at most kKeyBytes bytes before its NUL.
 void select_with(RecordSlot& slot, const char* key) {
-  memcpy(slot.key, key, kKeyBytes + 1);
+  memcpy(slot.key, key, strlen(key) + 1);
   slot.flags = SELECTED;
 }
 

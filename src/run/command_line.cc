@@ -16,13 +16,23 @@ class WordReader {
   bool more_options() const { return i_ < argc_ && argv_[i_][0] == '-'; }
   char* word() const { return argv_[i_]; }
   void step() { ++i_; }
-  // The next word as an option's value; the empty string, and the words
-  // exhausted, when there is none.
+  // The next word as an option's value. When there is none the words are
+  // exhausted and the value is the empty string (a literal, so that the
+  // option state never points at this reader, which ends with the parse).
   char* next() {
     if (i_ + 1 < argc_) return argv_[++i_];
     exhausted_ = true;
     i_ = argc_;
-    return empty_;
+    return nullptr;
+  }
+  const char* value() {
+    const char* w = next();
+    return w != nullptr ? w : "";
+  }
+  // A value word upper-cased in place (file names).
+  const char* name_value() {
+    char* w = next();
+    return w != nullptr ? upper_case_name(w) : "";
   }
   bool exhausted() const { return exhausted_; }
   int index() const { return i_; }
@@ -32,7 +42,6 @@ class WordReader {
   char** argv_;
   int i_ = 1;
   bool exhausted_ = false;
-  char empty_[1] = {'\0'};
 };
 
 void set_separator(const char* word) {
@@ -48,14 +57,14 @@ void parse_address(const char* w, WordReader& words) {
   uint8_t l = static_cast<uint8_t>(w[2]);
   uint8_t f = l != '\0' ? static_cast<uint8_t>(w[3]) : 0;
   if (l == 's' && f == 's') {
-    options.line_string = words.next();
-    if (!words.exhausted()) options.field_string = words.next();
+    options.line_string = words.value();
+    if (!words.exhausted()) options.field_string = words.value();
   } else if (l == 's') {
     options.address_field = digit_value(f);
-    options.line_string = words.next();
+    options.line_string = words.value();
   } else if (f == 's') {
     options.address_line = digit_value(l);
-    options.field_string = words.next();
+    options.field_string = words.value();
   } else {
     options.address_line = digit_value(l);
     options.address_field = digit_value(f);
@@ -69,17 +78,17 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
   char sub = letter != '\0' ? w[2] : '\0';
   switch (letter) {
     case 'D':
-      if (options.has(STDIN_REDIRECTED)) line->stdin_name = upper_case_name(words.next());
+      if (options.has(STDIN_REDIRECTED)) line->stdin_name = words.name_value();
       return true;
     case 'T':
       line->tag_mode = true;
       return true;
     case 'f':
-      options.completion_name = upper_case_name(words.next());
+      options.completion_name = words.name_value();
       return true;
     case '@':
       if (sub == '\0') {
-        options.record_mark = words.next();
+        options.record_mark = words.value();
       } else if (sub == 'L') {
         options.record_mark = "\x0c";
       } else {
@@ -88,7 +97,7 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
       return true;
     case ',':
       if (sub == '\0') {
-        set_separator(words.next());
+        set_separator(words.value());
       } else if (sub == 'I') {
         options.separator = '\t';
       } else {
@@ -100,7 +109,7 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
       return true;
     case 'k':
       if (sub == '\0' || sub == 'k') {
-        options.keyword = words.next();
+        options.keyword = words.value();
       } else if (sub == 'w') {
         options.flags |= KEY_WILDCARD;
       } else if (sub == 'n') {
@@ -110,10 +119,10 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
       }
       return true;
     case 'K':
-      options.search_string = words.next();
+      options.search_string = words.value();
       return true;
     case 'e':
-      options.format = words.next();
+      options.format = words.value();
       return true;
     case 'c':
       options.flags |= COMMENTS;

@@ -1,9 +1,11 @@
 #include "run/driver.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "data/file_open.h"
@@ -98,13 +100,15 @@ int overwrite(OutStream& temp, const char* shown, const std::string& path) {
     unlink(kTempName);
     return 0;
   }
+  // The temporary file is reopened before the data file goes, so that a
+  // failure here leaves the data file as it was.
+  int from = open(kTempName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return overwrite_failed(shown);
   struct stat st;
   mode_t mode = 0666;
   bool existed = stat(path.c_str(), &st) == 0;
   if (existed) mode = st.st_mode & 07777;
   unlink(path.c_str());
-  int from = open(kTempName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (from < 0) return overwrite_failed(shown);
   int to = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (to < 0) {
     close(from);
@@ -145,7 +149,9 @@ int run_files(const CommandLine& line, int argc, char** argv, OutStream& std_out
       continue;
     }
     if (!process_input(line, in, out, name)) return 1;
-    if (!temp && out.failed()) return 1;
+    // A failed write to standard output ends the run; flushing after each
+    // input finds it before anything more is done.
+    if (!temp && !out.flush()) return 1;
   }
   if (temp) return overwrite(*temp, argv[line.first_file], first_path);
   return 0;

@@ -1,13 +1,103 @@
 #include "select/keyword_search.h"
 
+#include <string.h>
+
+#include "run/options.h"
+#include "text/sjis.h"
+
 namespace kivo {
 
-void keyword_filter(RecordTable&, int) {}
+namespace {
 
-bool keyword_match(const char*, const char*) { return true; }
+// One member of a class: its code, and whether a "\" made it literal.
+struct Member {
+  uint16_t code;
+  bool escaped;
+};
 
-const char* class_match(const char* p, uint16_t, bool* matched) {
+// Reads the member at *p and moves *p past it. Returns false at the
+// terminating NUL (also right after a "\"), leaving *p on the NUL.
+bool read_member(const char** p, Member* m) {
+  m->escaped = false;
+  if (**p == '\\') {
+    m->escaped = true;
+    ++*p;
+  }
+  if (**p == '\0') return false;
+  m->code = char_code_at(*p);
+  *p += char_width(m->code);
+  return true;
+}
+
+bool is_plain(const Member& m, char c) { return !m.escaped && m.code == static_cast<uint8_t>(c); }
+
+bool in_range(uint16_t low, uint16_t k, uint16_t high) {
+  auto s = [](uint16_t c) { return static_cast<int16_t>(c); };
+  return s(low) <= s(k) && s(k) <= s(high);
+}
+
+bool pattern_match(const char* p, const char* k) {
+  for (;;) {
+    uint16_t pc = char_code_at(p);
+    uint16_t kc = char_code_at(k);
+    if (pc == 0) return options.has(KEY_PREFIX) || kc == 0;
+    if (kc == 0) return false;
+    if (pc == '\\') {
+      ++p;
+      uint16_t e = char_code_at(p);
+      if (e != kc) return false;  // also a pattern ending right after the "\"
+      p += char_width(e);
+    } else if (pc == '[') {
+      bool matched = false;
+      p = class_match(p, kc, &matched);
+      if (!matched) return false;
+    } else {
+      if (pc != '?' && pc != kc) return false;
+      p += char_width(pc);
+    }
+    k += char_width(kc);
+  }
+}
+
+}  // namespace
+
+void keyword_filter(RecordTable& table, int n) {
+  for (int i = 0; i < n; ++i) {
+    RecordSlot& slot = table.slot(i);
+    if (!(slot.flags & SELECTED)) continue;
+    if (slot.key[0] == '\0' || !keyword_match(options.keyword, slot.key)) slot.flags &= ~SELECTED;
+  }
+}
+
+bool keyword_match(const char* keyword, const char* key) {
+  if (options.has(KEY_NUMERIC)) return strlen(key) == strlen(keyword);
+  if (!options.has(KEY_WILDCARD)) return strcmp(key, keyword) == 0;
+  return pattern_match(keyword, key);
+}
+
+const char* class_match(const char* p, uint16_t k, bool* matched) {
+  ++p;  // the "["
   *matched = false;
+  bool hit = false;
+  Member low;
+  if (!read_member(&p, &low)) return p;
+  // `low` is the member that is next to be decided; an unescaped "]" there
+  // ends the class (at once for "[]", and right after a range).
+  while (!is_plain(low, ']')) {
+    Member next;
+    if (!read_member(&p, &next)) return p;
+    if (is_plain(next, '-')) {
+      Member high;
+      if (!read_member(&p, &high) || is_plain(high, ']')) return p;
+      if (in_range(low.code, k, high.code)) hit = true;
+      // After a range a "-" is a first member again.
+      if (!read_member(&p, &low)) return p;
+      continue;
+    }
+    if (low.code == k) hit = true;
+    low = next;
+  }
+  *matched = hit;
   return p;
 }
 

@@ -1,20 +1,32 @@
 // Sorting (-s), reversing (-r) and inverting (-u) the record index, and the
-// key comparison that sorting and -df share.
+// key comparison that sorting and -df share. The orderings permute the
+// references of the index only; slots never move.
 #pragma once
+
+#include <cstdint>
 
 #include "data/record_table.h"
 
 namespace kivo {
 
+// The value of a key under -kn: blanks skipped, one optional sign, then the
+// decimal digits accumulated modulo 2^16; no leading digits give 0.
+int16_t key_value(const char* key);
+
 // Negative, zero or positive as key a orders before, with or after key b:
 // bytes (unsigned, over at most 30) or, with KEY_NUMERIC, 16-bit numbers.
 int compare_keys(const char* a, const char* b);
 
-// Comb sort of the whole index by key, then file offset.
+// The gap of the next comb sort pass after `gap`: gap * 10 / 13, with 9 and
+// 10 raised to 11 and 0 raised to 1.
+int next_comb_gap(int gap);
+
+// Comb sort of the whole index (selected or not) by key, then file offset.
+// The order is total, so the result is fully determined.
 void sort_records(RecordTable& table, int n);
 // Reverses the index order.
 void reverse_records(RecordTable& table, int n);
-// Toggles every record's selected flag.
+// Toggles every record's selected flag; other flag bits stay.
 void invert_selection(RecordTable& table, int n);
 
 }  // namespace kivo

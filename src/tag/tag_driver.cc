@@ -1,9 +1,162 @@
 #include "tag/tag_driver.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "data/file_open.h"
+#include "data/record_scan.h"
+#include "run/messages.h"
+#include "run/options.h"
+#include "run/pipeline.h"
+#include "tag/tag_reading.h"
+
 namespace kivo {
 
-bool process_tag_file(InStream&, OutStream&) { return true; }
-void mark_tagged_record(RecordTable&, int, uint16_t) {}
-void keep_tagged_records(RecordTable&, int) {}
+namespace {
+
+// One distinct data file named by a tag file.
+struct TagDataFile {
+  std::string shown;    // upper-cased: shown by $f and message 2, compared
+  std::string written;  // as first written in the tag file: opened
+};
+
+// Upper-cases the name of a tag line in place and returns it. The -f name
+// was upper-cased when it was read from the command line.
+std::string_view upper_name(TagLine& line) {
+  if (line.name.data() == line.buffer) upper_case_name(line.buffer);
+  return line.name;
+}
+
+bool holds(const std::vector<TagDataFile>& files, std::string_view shown) {
+  for (const TagDataFile& f : files) {
+    if (f.shown == shown) return true;
+  }
+  return false;
+}
+
+// The first reading: message 6 for every improper line, and the distinct
+// names in the order first met. Returns false after message 3.
+bool collect_names(InStream& tags, std::vector<TagDataFile>* files) {
+  TagLine line;
+  for (;;) {
+    int code = read_tag_line(tags, &line);
+    if (code == TAG_END) return true;
+    if (code == TAG_IMPROPER) {
+      report_error(ERR_BAD_LINE);
+      continue;
+    }
+    std::string written(line.name);
+    std::string_view shown = upper_name(line);
+    if (holds(*files, shown)) continue;
+    if (files->size() == kMaxTagDataFiles) {
+      report_error(ERR_TOO_MANY_FILES);
+      return false;
+    }
+    files->push_back({std::string(shown), std::move(written)});
+  }
+}
+
+// Reads the tag input again from its start and marks every record that a
+// tag line for `shown` points into. Improper lines were reported before.
+void mark_from_tags(InStream& tags, std::string_view shown, RecordTable& table, int n) {
+  TaggedRecordFinder finder(table, n);
+  tags.seek(0);
+  TagLine line;
+  for (;;) {
+    int code = read_tag_line(tags, &line);
+    if (code == TAG_END) return;
+    if (code == TAG_LINE && upper_name(line) == shown) finder.mark(line.number);
+  }
+}
+
+// One named data file, like data mode but with the tagged records alone
+// kept selected. Returns false after a fatal error.
+bool process_tagged_file(InStream& tags, OutStream& out, const TagDataFile& file) {
+  InStream data = open_data_file(file.written);
+  if (!data.is_open()) {
+    options.error_file_name = file.shown.c_str();
+    report_error(ERR_OPEN);
+    options.error_file_name = "";  // the name dies with this call
+    return true;
+  }
+  std::unique_ptr<RecordTable> table = RecordTable::allocate();
+  if (!table) {
+    report_error(ERR_NO_MEMORY);
+    return false;
+  }
+  int n = scan_records(data, *table);
+  if (n < 0) return false;
+  if (n == 0) return true;
+  mark_from_tags(tags, file.shown, *table, n);
+  keep_tagged_records(*table, n);
+  run_pipeline(data, out, *table, n, file.shown.c_str());
+  return !out.failed();
+}
+
+}  // namespace
+
+bool process_tag_file(InStream& tags, OutStream& out) {
+  std::vector<TagDataFile> files;
+  files.reserve(kMaxTagDataFiles);
+  if (!collect_names(tags, &files)) return false;
+  // Distinct names, so the order is unique: plain unsigned byte order, a
+  // name before every longer name that begins with it.
+  std::sort(files.begin(), files.end(),
+            [](const TagDataFile& a, const TagDataFile& b) { return a.shown < b.shown; });
+  for (const TagDataFile& file : files) {
+    if (!process_tagged_file(tags, out, file)) return false;
+  }
+  return true;
+}
+
+void mark_tagged_record(RecordTable& table, int n, uint16_t line) {
+  if (n <= 0 || line < table.slot(0).line_number) return;
+  for (int i = n - 1; i >= 0; --i) {
+    RecordSlot& slot = table.slot(i);
+    if (slot.line_number <= line) {
+      slot.flags |= TAG_MARK;
+      return;
+    }
+  }
+}
+
+void keep_tagged_records(RecordTable& table, int n) {
+  for (int i = 0; i < n; ++i) {
+    RecordSlot& slot = table.slot(i);
+    if (!(slot.flags & SELECTED) || !(slot.flags & TAG_MARK)) slot.flags &= ~SELECTED;
+    slot.flags &= ~TAG_MARK;
+  }
+}
+
+TaggedRecordFinder::TaggedRecordFinder(RecordTable& table, int n) : table_(table), n_(n) {
+  for (int i = 0; i < n; ++i) {
+    if (i == 0 || table.slot(i).line_number < table.slot(i - 1).line_number) {
+      run_starts_.push_back(i);
+    }
+  }
+}
+
+void TaggedRecordFinder::mark(uint16_t line) {
+  if (n_ <= 0 || line < table_.slot(0).line_number) return;
+  // Runs after the one that starts on or before `line` hold only greater
+  // numbers; the first run starts at position 0, which is <= line.
+  size_t r = run_starts_.size() - 1;
+  while (table_.slot(run_starts_[r]).line_number > line) --r;
+  int lo = run_starts_[r];
+  int hi = r + 1 < run_starts_.size() ? run_starts_[r + 1] : n_;
+  // The last position of [lo, hi) whose line number is <= line.
+  while (hi - lo > 1) {
+    int mid = lo + (hi - lo) / 2;
+    if (table_.slot(mid).line_number <= line) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  table_.slot(lo).flags |= TAG_MARK;
+}
 
 }  // namespace kivo

@@ -1,22 +1,56 @@
 // Tag mode: for one tag file, collect and sort the data file names its lines
 // give, and run each named data file through the pipeline with only the
 // records that hold a tagged line kept selected.
+//
+// Names are shown and compared upper-cased; a data file is opened under the
+// name as first written in the tag file (else by the case-insensitive match
+// in the same folder). Line numbers are the 16-bit numbers of the record
+// table, so in a data file of more than 65 535 lines they wrap.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
 
 namespace kivo {
 
-// Processes one tag file (rewound to offset 0 for every data file). Returns
-// false after a fatal error was reported (the run ends with status 1).
+constexpr int kMaxTagDataFiles = 36;
+
+// Processes one tag file: reports message 6 for every improper line, message
+// 2 for a named data file that cannot be opened (and goes on), and writes the
+// tagged records of each named data file in ascending name order. The tag
+// input is rewound to offset 0 for every data file that has records.
+// Returns false after a fatal error (message 3, 4 or 5, or a failed write to
+// `out`): the run must end with status 1.
 bool process_tag_file(InStream& tags, OutStream& out);
 
-// Sets the tag mark of the record that holds `line`.
+// REQUIRES: the first n slots of `table` are in file order.
+// Sets the tag mark of the record that holds `line`: the last record whose
+// line number is <= line (as a linear search down from n-1 finds it); none
+// when line lies ahead of the first record. A line past the end of the file
+// marks the last record.
 void mark_tagged_record(RecordTable& table, int n, uint16_t line);
+
 // Keeps selected only the records both selected and tagged; clears the marks.
 void keep_tagged_records(RecordTable& table, int n);
+
+// The same search as mark_tagged_record for many lines over one table: the
+// table is split once into runs of non-decreasing line numbers (a new run
+// starts where the numbers wrap), and each line is then found by binary
+// search in the last run whose first record starts on or before it.
+class TaggedRecordFinder {
+ public:
+  // REQUIRES: as mark_tagged_record; the table outlives the finder and is
+  // not reordered while it is used.
+  TaggedRecordFinder(RecordTable& table, int n);
+  void mark(uint16_t line);
+
+ private:
+  RecordTable& table_;
+  int n_;
+  std::vector<int> run_starts_;  // ascending; run_starts_[0] == 0 when n > 0
+};
 
 }  // namespace kivo

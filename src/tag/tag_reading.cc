@@ -1,7 +1,91 @@
 #include "tag/tag_reading.h"
 
+#include "data/line_reading.h"
+#include "run/options.h"
+#include "text/sjis.h"
+
 namespace kivo {
 
-int read_tag_line(InStream&, TagLine*) { return TAG_END; }
+namespace {
+
+constexpr int kMaxDigits = 5;
+
+enum class TagState { NameStart, Name, Blanks, Digits };
+
+bool is_digit(int b) { return b >= '0' && b <= '9'; }
+
+// After a CR the next byte is taken to be its LF and dropped unexamined.
+int end_at_cr(InStream& in, int result) {
+  in.get();
+  return result;
+}
+
+// Drops everything up to and including the next LF (or up to the end).
+int end_after_skip(InStream& in, int result) {
+  skip_line(in);
+  return result;
+}
+
+}  // namespace
+
+int read_tag_line(InStream& in, TagLine* line) {
+  const char* completion = options.completion_name;
+  int name_len = 0;
+  int digits = 0;
+  uint32_t value = 0;
+  line->buffer[0] = '\0';
+  line->number = 0;
+  TagState state = TagState::NameStart;
+  if (*completion != '\0') {
+    line->name = completion;  // kept whole, however long
+    state = TagState::Blanks;
+  } else {
+    line->name = {};
+  }
+  for (;;) {
+    int b = in.get();
+    if (b == kEof) return TAG_END;
+    switch (state) {
+      case TagState::NameStart:
+        if (b == '\r') return end_at_cr(in, TAG_IMPROPER);
+        if (is_blank(static_cast<uint8_t>(b))) return end_after_skip(in, TAG_IMPROPER);
+        line->buffer[name_len++] = static_cast<char>(b);
+        state = TagState::Name;
+        break;
+      case TagState::Name:
+        if (b == '\r') return end_at_cr(in, TAG_IMPROPER);
+        if (is_blank(static_cast<uint8_t>(b))) {
+          line->buffer[name_len] = '\0';
+          // The name buffer is a NUL-terminated string: a NUL byte read into
+          // it ends the name there.
+          line->name = std::string_view(line->buffer);
+          state = TagState::Blanks;
+        } else if (name_len == kTagNameBytes) {
+          return end_after_skip(in, TAG_IMPROPER);
+        } else {
+          line->buffer[name_len++] = static_cast<char>(b);
+        }
+        break;
+      case TagState::Blanks:
+        if (is_blank(static_cast<uint8_t>(b))) break;
+        if (b == '\r') return end_at_cr(in, TAG_IMPROPER);
+        if (!is_digit(b)) return end_after_skip(in, TAG_IMPROPER);
+        value = static_cast<uint32_t>(b - '0');
+        digits = 1;
+        state = TagState::Digits;
+        break;
+      case TagState::Digits:
+        if (is_digit(b)) {
+          if (digits == kMaxDigits) return end_after_skip(in, TAG_IMPROPER);
+          value = value * 10 + static_cast<uint32_t>(b - '0');
+          ++digits;
+          break;
+        }
+        line->number = static_cast<uint16_t>(value);  // modulo 2^16
+        if (b == '\r') return end_at_cr(in, TAG_LINE);
+        return end_after_skip(in, TAG_LINE);
+    }
+  }
+}
 
 }  // namespace kivo

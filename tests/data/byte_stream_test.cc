@@ -1,0 +1,299 @@
+// The byte streams: reads, push-back, tell and seek inside and outside the
+// buffered window, the sticky end of file, 64-bit positions, output failures,
+// the text stream and the copy of an unseekable standard input.
+#include "data/byte_stream.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace kivo {
+namespace {
+
+// A temporary file removed with the fixture.
+class TempFile {
+ public:
+  TempFile() {
+    const char* dir = getenv("TMPDIR");
+    path_ = std::string(dir && *dir ? dir : "/tmp") + "/kivo-stream-XXXXXX";
+    fd_ = mkstemp(path_.data());
+  }
+  ~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    unlink(path_.c_str());
+  }
+  void write_at(int64_t pos, const std::string& bytes) {
+    ASSERT_EQ(pwrite(fd_, bytes.data(), bytes.size(), pos), static_cast<ssize_t>(bytes.size()));
+  }
+  // A second descriptor for reading, owned by the stream made from it.
+  InStream open_stream(int64_t start = 0) {
+    return InStream(open(path_.c_str(), O_RDONLY), start, true);
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Bytes whose value tells their position, so any misplaced read shows.
+std::string pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 % 251);
+  return s;
+}
+
+int byte_at(size_t pos) { return static_cast<uint8_t>(pos * 7 % 251); }
+
+TEST(InStream, MemoryStreamReadsUngetsAndKeepsEndOfFile) {
+  InStream in = InStream::from_bytes("ab");
+  EXPECT_EQ(in.get(), 'a');
+  EXPECT_EQ(in.get(), 'b');
+  in.unget();
+  EXPECT_EQ(in.tell(), 1);  // the pushed-back byte's position
+  EXPECT_EQ(in.get(), 'b');
+  EXPECT_EQ(in.get(), kEof);
+  EXPECT_EQ(in.get(), kEof);
+  EXPECT_EQ(in.tell(), 2);
+  in.seek(0);
+  EXPECT_EQ(in.get(), 'a');
+}
+
+TEST(InStream, MemoryStreamSeekPastTheEndTellsThePositionAndReadsNothing) {
+  InStream in = InStream::from_bytes("abc");
+  in.seek(1000);
+  EXPECT_EQ(in.tell(), 1000);
+  EXPECT_EQ(in.get(), kEof);
+  in.seek(2);
+  EXPECT_EQ(in.get(), 'c');
+}
+
+TEST(InStream, FileStreamAcrossSeveralBuffers) {
+  const size_t size = InStream::kBufferSize * 3 + 123;
+  TempFile f;
+  f.write_at(0, pattern(size));
+  InStream in = f.open_stream();
+  for (size_t i = 0; i < size; ++i) {
+    ASSERT_EQ(in.get(), byte_at(i)) << i;
+  }
+  EXPECT_EQ(in.tell(), static_cast<int64_t>(size));
+  EXPECT_EQ(in.get(), kEof);
+  EXPECT_EQ(in.get(), kEof);
+
+  // Seeks backwards, far forwards and to the last byte; each clears the end.
+  const int64_t targets[] = {0, 70000, 5, static_cast<int64_t>(size) - 1, 131071, 131072};
+  for (int64_t pos : targets) {
+    SCOPED_TRACE(pos);
+    in.seek(pos);
+    EXPECT_EQ(in.tell(), pos);
+    EXPECT_EQ(in.get(), byte_at(pos));
+    EXPECT_EQ(in.tell(), pos + 1);
+  }
+}
+
+TEST(InStream, UngetAtTheStartOfARefilledBuffer) {
+  const size_t size = InStream::kBufferSize + 10;
+  TempFile f;
+  f.write_at(0, pattern(size));
+  InStream in = f.open_stream();
+  in.seek(InStream::kBufferSize - 1);
+  EXPECT_EQ(in.get(), byte_at(InStream::kBufferSize - 1));
+  EXPECT_EQ(in.get(), byte_at(InStream::kBufferSize));  // first byte of a refill
+  in.unget();
+  EXPECT_EQ(in.tell(), static_cast<int64_t>(InStream::kBufferSize));
+  EXPECT_EQ(in.get(), byte_at(InStream::kBufferSize));
+}
+
+TEST(InStream, SeekInsideTheWindowDoesNotReadTheFileAgain) {
+  TempFile f;
+  f.write_at(0, "0123456789");
+  InStream in = f.open_stream();
+  EXPECT_EQ(in.get(), '0');  // the whole file is now buffered
+  f.write_at(5, "X");
+  in.seek(5);
+  EXPECT_EQ(in.get(), '5');  // served from the buffer
+  in.seek(10);
+  EXPECT_EQ(in.get(), kEof);
+  in.seek(5000);  // outside the window: the file is read again
+  EXPECT_EQ(in.get(), kEof);
+  in.seek(5);
+  EXPECT_EQ(in.get(), 'X');
+}
+
+TEST(InStream, EndOfFileSticksUntilASeekEvenWhenTheFileGrows) {
+  TempFile f;
+  f.write_at(0, "ab");
+  InStream in = f.open_stream();
+  EXPECT_EQ(in.get(), 'a');
+  EXPECT_EQ(in.get(), 'b');
+  EXPECT_EQ(in.get(), kEof);
+  f.write_at(2, "c");
+  EXPECT_EQ(in.get(), kEof);
+  in.seek(2);
+  EXPECT_EQ(in.get(), 'c');
+}
+
+TEST(InStream, PositionsBeyondFourGigabytes) {
+  const int64_t far = (int64_t{5} << 30) + 3;  // a sparse file
+  TempFile f;
+  f.write_at(0, "@head\r\n");
+  f.write_at(far, "xy");
+  InStream in = f.open_stream();
+  EXPECT_EQ(in.get(), '@');
+  in.seek(far);
+  EXPECT_EQ(in.tell(), far);
+  EXPECT_EQ(in.get(), 'x');
+  EXPECT_EQ(in.get(), 'y');
+  EXPECT_EQ(in.tell(), far + 2);
+  EXPECT_EQ(in.get(), kEof);
+  in.seek(far - 1);
+  EXPECT_EQ(in.get(), 0);  // a hole reads as NUL
+  in.seek(1);
+  EXPECT_EQ(in.get(), 'h');
+}
+
+TEST(InStream, StartOffsetIsTheFilesOwnPosition) {
+  TempFile f;
+  f.write_at(0, "skipped@a");
+  InStream in = f.open_stream(7);
+  EXPECT_EQ(in.tell(), 7);
+  EXPECT_EQ(in.get(), '@');
+  in.seek(0);
+  EXPECT_EQ(in.get(), 's');
+}
+
+TEST(InStream, WindowAndAdvance) {
+  InStream in = InStream::from_bytes("abc");
+  in.get();
+  std::span<const uint8_t> w = in.window();
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0], 'b');
+  in.advance(2);
+  EXPECT_TRUE(in.window().empty());
+  EXPECT_EQ(in.tell(), 3);
+}
+
+TEST(OutStream, WritesBytesUnchangedThroughSmallAndLargeWrites) {
+  std::string sink;
+  std::string big = pattern(OutStream::kBufferSize * 2 + 5);
+  {
+    OutStream out(&sink);
+    out.put('\n');
+    out.write("a\r\nb");
+    out.crlf();
+    out.write(big);
+    out.put(0);
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(out.bytes_written(), 7 + big.size() + 1);
+  }
+  EXPECT_EQ(sink, std::string("\na\r\nb\r\n") + big + std::string(1, '\0'));
+}
+
+TEST(OutStream, TextStreamInsertsCrBeforeEveryLf) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    OutStream out(fds[1], true, true);
+    out.write("a\nb\r\n");
+    out.put('\n');
+    EXPECT_TRUE(out.close());
+  }
+  char buf[64];
+  ssize_t n = read(fds[0], buf, sizeof buf);
+  close(fds[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "a\r\nb\r\r\n\r\n");
+}
+
+TEST(OutStream, RemembersAFailedWrite) {
+  int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  OutStream out(fd, true);
+  out.write("abc");
+  EXPECT_FALSE(out.failed());  // still buffered
+  EXPECT_FALSE(out.flush());
+  EXPECT_TRUE(out.failed());
+  out.write("more");
+  EXPECT_FALSE(out.flush());
+  EXPECT_FALSE(out.close());
+}
+
+// Replaces standard input for one test and puts the original back.
+class StandardInput {
+ public:
+  explicit StandardInput(int fd) : saved_(dup(0)) {
+    dup2(fd, 0);
+    close(fd);
+  }
+  ~StandardInput() {
+    dup2(saved_, 0);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+std::string read_all(InStream& in) {
+  std::string s;
+  for (int c = in.get(); c != kEof; c = in.get()) s += static_cast<char>(c);
+  return s;
+}
+
+TEST(SeekableStandardInput, PipeIsCopiedIntoASeekableFile) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string data = pattern(100000);  // more than a pipe holds at once
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t w = write(fds[1], data.data() + done, data.size() - done);
+      if (w <= 0) _exit(1);
+      done += static_cast<size_t>(w);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  StandardInput redirect(fds[0]);
+  int64_t start = -1;
+  bool owned = false;
+  int fd = seekable_standard_input(&start, &owned);
+  waitpid(pid, nullptr, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(fd, 0);
+  EXPECT_TRUE(owned);
+  EXPECT_EQ(start, 0);
+  InStream in(fd, start, owned);
+  EXPECT_EQ(read_all(in), data);
+  in.seek(99999);
+  EXPECT_EQ(in.get(), byte_at(99999));
+}
+
+TEST(SeekableStandardInput, RedirectedFileIsReadFromItsCurrentOffset) {
+  const char* dir = getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/kivo-stdin-offset-XXXXXX";
+  int w = mkstemp(path.data());
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(write(w, "abc@x", 5), 5);
+  close(w);
+  int r = open(path.c_str(), O_RDONLY);
+  unlink(path.c_str());
+  ASSERT_EQ(lseek(r, 3, SEEK_SET), 3);
+  StandardInput redirect(r);
+  int64_t start = -1;
+  bool owned = true;
+  EXPECT_EQ(seekable_standard_input(&start, &owned), 0);
+  EXPECT_FALSE(owned);
+  EXPECT_EQ(start, 3);
+  InStream in(0, start, false);
+  EXPECT_EQ(read_all(in), "@x");
+  in.seek(0);
+  EXPECT_EQ(in.get(), 'a');
+}
+
+}  // namespace
+}  // namespace kivo

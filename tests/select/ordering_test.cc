@@ -1,0 +1,177 @@
+// Key comparison (bytes and -kn numbers), the comb sort's gaps and order,
+// reversing and inverting.
+#include "select/ordering.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run/options.h"
+#include "support/text.h"
+
+namespace kivo {
+namespace {
+
+using test::sjis;
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(KeyValue, SixteenBitWrapAndSign) {
+  const struct {
+    const char* key;
+    int value;
+  } cases[] = {
+      {"7", 7},          {"0007", 7},        {"", 0},          {"abc", 0},
+      {"12ab", 12},      {"  -12", -12},     {"\t+5", 5},      {"- 5", 0},
+      {"+-3", 0},        {"32767", 32767},   {"32768", -32768}, {"40000", -25536},
+      {"65535", -1},     {"65536", 0},       {"-32768", -32768}, {"-40000", 25536},
+      {"1 2", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(key_value(c.key), c.value) << c.key;
+}
+
+TEST(CompareKeys, BytesAndNumbers) {
+  const std::string kana = sjis("ｱ");            // 0xB1
+  const std::string low_lead = sjis("漢");       // lead 0x8A
+  const std::string high_lead = "\xE0\x40";      // lead 0xE0
+  const std::string thirty(30, 'x');
+  const struct {
+    bool numeric;
+    std::string a;
+    std::string b;
+    int order;
+  } cases[] = {
+      {false, "a", "b", -1},
+      {false, "b", "a", 1},
+      {false, "ab", "abc", -1},
+      {false, "A", "a", -1},
+      {false, "abc", "abc", 0},
+      {false, "", "a", -1},
+      {false, "", "", 0},
+      {false, thirty, thirty, 0},
+      {false, kana, low_lead, 1},
+      {false, kana, high_lead, -1},
+      {false, sjis("あ"), sjis("い"), -1},
+      {false, "0007", "7", -1},
+      {true, "0007", "7", 0},
+      {true, "abc", "0", 0},
+      {true, "abc", "xyz", 0},
+      {true, "40000", "0", -1},
+      {true, "-1", "1", -1},
+      {true, "10", "9", 1},
+      {true, "32767", "-32768", 1},
+  };
+  for (const auto& c : cases) {
+    reset_options();
+    if (c.numeric) options.flags |= KEY_NUMERIC;
+    EXPECT_EQ(sign(compare_keys(c.a.c_str(), c.b.c_str())), c.order) << c.a << " vs " << c.b;
+  }
+}
+
+std::vector<int> gaps_from(int n, int passes) {
+  std::vector<int> gaps;
+  int gap = n;
+  for (int i = 0; i < passes; ++i) gaps.push_back(gap = next_comb_gap(gap));
+  return gaps;
+}
+
+TEST(CombSort, GapSequence) {
+  EXPECT_EQ(gaps_from(100, 15), (std::vector<int>{76, 58, 44, 33, 25, 19, 14, 11, 8, 6, 4, 3, 2, 1, 1}));
+  EXPECT_EQ(gaps_from(12, 1), std::vector<int>{11});
+  EXPECT_EQ(gaps_from(13, 1), std::vector<int>{11});
+  EXPECT_EQ(gaps_from(14, 1), std::vector<int>{11});
+  EXPECT_EQ(gaps_from(10, 1), std::vector<int>{7});
+  EXPECT_EQ(gaps_from(1, 2), (std::vector<int>{1, 1}));
+  EXPECT_EQ(gaps_from(0, 1), std::vector<int>{1});
+}
+
+// A table whose slot i has key keys[i] and file offset 10 * i.
+std::unique_ptr<RecordTable> make_table(const std::vector<std::string>& keys) {
+  auto table = RecordTable::allocate();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    RecordSlot& s = table->slot(static_cast<int>(i));
+    snprintf(s.key, sizeof s.key, "%s", keys[i].c_str());
+    s.offset = 10 * static_cast<int64_t>(i);
+    s.record_number = static_cast<uint16_t>(i);
+    s.flags = SELECTED;
+  }
+  return table;
+}
+
+std::vector<int> order_of(const RecordTable& table, int n) {
+  std::vector<int> order;
+  for (int i = 0; i < n; ++i) order.push_back(table.slot(i).record_number);
+  return order;
+}
+
+TEST(CombSort, EqualKeysEndInFileOrder) {
+  reset_options();
+  auto table = make_table({"b", "a", "b", "", "a", "b", "c", "a"});
+  // Start from the reverse order so that only the offset tie-break can
+  // restore file order within a key.
+  reverse_records(*table, 8);
+  sort_records(*table, 8);
+  EXPECT_EQ(order_of(*table, 8), (std::vector<int>{3, 1, 4, 7, 0, 2, 5, 6}));
+}
+
+TEST(CombSort, NumericKeysWithLeadingZerosAndWrap) {
+  reset_options();
+  options.flags |= KEY_NUMERIC;
+  auto table = make_table({"7", "40000", "0007", "x", "0", "-3", "32767"});
+  sort_records(*table, 7);
+  // 40000 wraps to -25536; "x" counts as 0, after "0" by file offset.
+  EXPECT_EQ(order_of(*table, 7), (std::vector<int>{1, 5, 3, 4, 0, 2, 6}));
+}
+
+TEST(CombSort, LargestTableOrdersByKeyThenOffset) {
+  reset_options();
+  std::mt19937 rng(4);
+  std::vector<std::string> keys;
+  for (int i = 0; i < kIndexEntries; ++i) keys.push_back(std::string(1 + rng() % 3, static_cast<char>('a' + rng() % 4)));
+  auto table = make_table(keys);
+  ASSERT_EQ(table->capacity(), kIndexEntries);
+  sort_records(*table, kIndexEntries);
+  for (int i = 1; i < kIndexEntries; ++i) {
+    const RecordSlot& a = table->slot(i - 1);
+    const RecordSlot& b = table->slot(i);
+    int c = compare_keys(a.key, b.key);
+    ASSERT_TRUE(c < 0 || (c == 0 && a.offset < b.offset)) << i;
+  }
+}
+
+TEST(CombSort, ZeroAndOneEntryStayPut) {
+  reset_options();
+  auto table = make_table({"b", "a"});
+  sort_records(*table, 0);
+  sort_records(*table, 1);
+  EXPECT_EQ(order_of(*table, 2), (std::vector<int>{0, 1}));
+}
+
+TEST(Reverse, ExchangesFromBothEnds) {
+  for (int n : {0, 1, 2, 5}) {
+    auto table = make_table({"a", "b", "c", "d", "e", "f"});
+    reverse_records(*table, n);
+    std::vector<int> expected;
+    for (int i = n - 1; i >= 0; --i) expected.push_back(i);
+    for (int i = n; i < 6; ++i) expected.push_back(i);
+    EXPECT_EQ(order_of(*table, 6), expected) << n;
+  }
+}
+
+TEST(Invert, TogglesOnlyTheSelectedBitOfTheFirstN) {
+  auto table = make_table({"a", "b", "c", "d"});
+  table->slot(0).flags = 0;
+  table->slot(1).flags = SELECTED | TAG_MARK;
+  table->slot(2).flags = TAG_MARK;
+  table->slot(3).flags = SELECTED;
+  invert_selection(*table, 3);
+  EXPECT_EQ(table->slot(0).flags, SELECTED);
+  EXPECT_EQ(table->slot(1).flags, TAG_MARK);
+  EXPECT_EQ(table->slot(2).flags, SELECTED | TAG_MARK);
+  EXPECT_EQ(table->slot(3).flags, SELECTED);
+}
+
+}  // namespace
+}  // namespace kivo
