@@ -12,8 +12,7 @@ _kivo_options='-D -T -f -@ -@L -, -,I -a11 -a12 -as1 -a1s -ass -k -kk -kn -kw -K
 # How many words after an option word are its values.
 _kivo_values() {
   case $1 in
-    -D) [[ -t 0 ]] && echo 0 || echo 1 ;;  # taken only when stdin is redirected
-    -f|-k|-kk|-K|-e) echo 1 ;;
+    -D|-f|-k|-kk|-K|-e) echo 1 ;;
     -@|-,) echo 1 ;;
     -a*)
       local l=${1:2:1} f=${1:3:1} n=0
@@ -52,11 +51,21 @@ _kivo() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;
     -e)
-      # "$F" followed by a format file name.
-      if [[ $cur == '$F'* ]]; then
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -f -- "${cur:2}" | sed 's/^/$F/')
-      fi
+      # "$F" and a format file name. The "$" must reach kivo as it is: the
+      # completed word keeps the user's opening quote, or escapes the "$".
+      local name= prefix=
+      case $cur in
+        "'\$F"*) name=${cur#"'\$F"} prefix="'\$F" ;;
+        '"$F'*) name=${cur#'"$F'} prefix='"\$F' ;;
+        '"\$F'*) name=${cur#'"\$F'} prefix='"\$F' ;;
+        '\$F'*) name=${cur#'\$F'} prefix='\$F' ;;
+        '$F'*) name=${cur#'$F'} prefix='\$F' ;;
+        *) return ;;
+      esac
+      local f
+      while IFS= read -r f; do
+        COMPREPLY+=("$prefix$f")
+      done < <(compgen -f -- "$name")
       return ;;
     ?*) return ;;  # a keyword, a string, a mark or a separator
     *)

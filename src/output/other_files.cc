@@ -24,9 +24,9 @@ constexpr size_t kMaxNameBytes = 32;
 using NameBuffer = char[kMaxNameBytes + 1];
 
 // One other data file. The stream stays open for the run, and the start of
-// every record line walked so far is remembered, so that a reference costs
-// the same whatever its record number: each record line of the file is
-// classified at most once in the run.
+// every record line walked so far is remembered (as many as a data file can
+// have records), so that a reference costs the same whatever its record
+// number: each of those record lines is classified once in the run.
 struct OtherFile {
   NameBuffer name = {};     // upper-cased; shown and compared
   NameBuffer written = {};  // as it first stood in the format; opened
@@ -34,7 +34,7 @@ struct OtherFile {
   int64_t first_record = 0;     // start of the first record line, or the end
   std::vector<int64_t> starts;  // starts[k]: start of record line k
   int64_t resume = 0;           // start of the first line not yet walked
-  bool walked_to_end = false;   // every record line is in `starts`
+  bool walked_to_end = false;   // all are in `starts`; resume is the end
 };
 
 // The other-file table, filled once by the collection and kept for the run.
