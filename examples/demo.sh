@@ -1,7 +1,57 @@
 #!/bin/sh
 # Runs kivo on the bundled examples and shows the Shift-JIS output as UTF-8.
+# Usage: demo.sh [path to kivo]   (make demo runs it with build/kivo)
 kivo=${1:-build/kivo}
 cd "$(dirname "$0")" || exit 1
-case $kivo in /*) ;; *) kivo=../$kivo ;; esac
-echo '$ kivo -c library.txt'
-"$kivo" -c library.txt | iconv -f CP932 -t UTF-8
+case $kivo in /*) ;; *) kivo=$PWD/../$kivo ;; esac
+[ -x "$kivo" ] || { echo "demo.sh: $kivo is not built" >&2; exit 1; }
+
+# Commands are shown as a user types them, with kivo on the PATH.
+kivo() { "$kivo" "$@"; }
+# show TITLE COMMAND: prints the title and the command, then runs it with its
+# output (and messages) converted to UTF-8 for the terminal.
+bold= plain=
+if [ -t 1 ]; then bold=$(printf '\033[1m') plain=$(printf '\033[0m'); fi
+status=$(mktemp) || exit 1
+failed=0
+show() {
+  printf '\n%s== %s%s\n$ %s | iconv -f CP932 -t UTF-8\n' "$bold" "$1" "$plain" "$2"
+  { eval "$2" 2>&1; echo $? >"$status"; } | iconv -f CP932 -t UTF-8
+  [ "$(cat "$status")" = 0 ] || { echo "demo.sh: the command failed" >&2; failed=1; }
+}
+
+show "The records of the library whose classification (line 1, field 3) is 911.168" \
+  "kivo -a13 -k 911.168 library.txt"
+
+show "Books of the 1920s (a pattern on field 4), newest first, year and title" \
+  "kivo -a14 -kw -k '192?' -s -r -e '\$14. \$11.\$m' library.txt"
+
+show "Books by 宮沢賢治 (Japanese text on the command line must be Shift-JIS)" \
+  "kivo -a12 -k \"\$(printf 宮沢賢治 | iconv -f UTF-8 -t CP932)\" -e '\$14. \$11.\$m' library.txt"
+
+show "Records whose text contains 寄贈 (donated)" \
+  "kivo -K \"\$(printf 寄贈 | iconv -f UTF-8 -t CP932)\" library.txt"
+
+show "Sorted by reading (the ﾖﾐ line), each title once" \
+  "kivo -as2 \"\$(printf ﾖﾐ | iconv -f UTF-8 -t CP932)\" -s -df -e '\$22L16\$11.\$m' library.txt"
+
+show "A report in aligned columns that joins loans.txt, sorted by year (format file report.scr)" \
+  "kivo -a14 -s -e '\$Freport.scr' library.txt"
+
+show "A table of contents ahead of the records (first 12 lines)" \
+  "kivo -i library.txt | head -n 12"
+
+show "Tag mode: the records that hold the lines listed in tags.txt" \
+  "kivo -T -e '\$f\$n: \$11.\$m' tags.txt"
+
+show "A pipe as standard input, named with -D" \
+  "cat loans.txt | kivo -D loans.txt -K 2026-03-1 -e '\$f \$11. \$13. \$14.\$m'"
+
+# -o rewrites a file in place: done on a copy in a scratch folder.
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp" "$status"' EXIT
+cp library.txt "$tmp/mylib.txt"
+cd "$tmp" || exit 1
+show "Overwrite a copy with its table of contents (-i -o), then list its record lines" \
+  "kivo -i -o mylib.txt && kivo -e '\$n: \$11.\$m' mylib.txt | head -n 5"
+exit $failed

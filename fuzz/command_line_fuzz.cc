@@ -18,6 +18,7 @@
 
 #include "fixture_files.h"
 #include "fuzz_support.h"
+#include "output/other_files.h"
 #include "run/driver.h"
 #include "run/options.h"
 
@@ -65,6 +66,9 @@ void run_once(std::vector<std::string> words) {
 
   reset_options();
   int status = run_kivo(static_cast<int>(argv.size()) - 1, argv.data());
+  // The other data files of a format stay open for the run; a run that ends
+  // at format preparation leaves them to the next run or the exit.
+  close_other_files();
   reset_options();
 
   if (status != 0 && status != 1) finding("exit status other than 0 and 1");

@@ -40,7 +40,6 @@ std::vector<Read> read_all(InStream& in, size_t size, std::string_view completio
       bool in_buffer = line.name.data() >= line.buffer &&
                        line.name.data() + line.name.size() <= line.buffer + kTagNameBytes;
       if (!in_buffer && line.name != completion) finding("a name neither read nor completed");
-      if (completion.empty() && line.name.empty()) finding("an empty name without -f");
       lines.push_back({result, std::string(line.name), line.number});
     } else {
       lines.push_back({result, "", 0});

@@ -17,6 +17,7 @@
 
 #include "fixture_files.h"
 #include "fuzz_support.h"
+#include "output/other_files.h"
 #include "run/driver.h"
 #include "run/options.h"
 
@@ -64,6 +65,9 @@ void run_once(std::string_view input) {
 
   reset_options();
   int status = run_kivo(static_cast<int>(argv.size()) - 1, argv.data());
+  // The other data files of a format stay open for the run; a run that ends
+  // at format preparation leaves them to the next run or the exit.
+  close_other_files();
   reset_options();
   data_name[0] = 'D';  // upper-cased in place, which leaves it as it was
 

@@ -54,7 +54,8 @@ TEST(SelectDedupe, ByKey) {
 }
 
 TEST(SelectDedupe, ByNumericKey) {
-  const std::vector<std::string> recs = {"@7 0\n", "@0007 1\n", "@x 2\n", "@y 3\n", "@0 4\n", "@8 5\n"};
+  const std::vector<std::string> recs = {"@7 0\n", "@0007 1\n", "@x 2\n",
+                                         "@y 3\n", "@0 4\n",    "@8 5\n"};
   for (const Case& c : std::vector<Case>{
            {recs, {"-kn", "-df"}, {0, 2, 5}},
            {recs, {"-df"}, {0, 1, 2, 3, 4, 5}},

@@ -13,8 +13,8 @@ namespace {
 // Record i of the data file is the line "@<key> <i>" (default address: the
 // key is field 1 of the record line). Record 3 has an empty key.
 const std::vector<std::string> kKeys = {
-    "abc", "ab",  "abcd", "",  "*",  "a*",  "a*b", "ABC", "あい", "あ",
-    "-",   "]",   "b",    "x", "ｱ",  "007", "a\\*", "ソ*", "ソx",
+    "abc", "ab", "abcd", "",  "*", "a*",  "a*b",  "ABC", "あい", "あ",
+    "-",   "]",  "b",    "x", "ｱ", "007", "a\\*", "ソ*", "ソx",
 };
 
 std::string record(size_t i) { return sjis("@" + kKeys[i] + " " + std::to_string(i) + "\r\n"); }
@@ -61,7 +61,7 @@ TEST(SelectKeyword, Exact) {
            {{"-k", "abc"}, {0}},
            {{"-k", "ABC"}, {7}},
            {{"-k", "a"}, {}},
-           {{"-k", "*"}, {4}},       // no -kw: "*" is just a key
+           {{"-k", "*"}, {4}},  // no -kw: "*" is just a key
            {{"-k", "a*"}, {5}},
            {{"-k", "a?"}, {}},
            {{"-k", "あい"}, {8}},
@@ -89,10 +89,10 @@ TEST(SelectKeyword, Patterns) {
            {{"-kw", "-k", "*"}, all_records()},  // empty key included
            {{"-kw", "-k", "ab*"}, {0, 1, 2}},
            {{"-kw", "-k", "a*"}, {0, 1, 2, 5, 6, 16}},
-           {{"-kw", "-k", "a\\*"}, {5}},          // a final "\*" is literal
+           {{"-kw", "-k", "a\\*"}, {5}},  // a final "\*" is literal
            {{"-kw", "-k", "\\*"}, {4}},
            {{"-kw", "-k", "a\\**"}, {5, 6}},
-           {{"-kw", "-k", "ソ*"}, {17}},           // its "*" follows the trail byte 0x5C
+           {{"-kw", "-k", "ソ*"}, {17}},  // its "*" follows the trail byte 0x5C
            {{"-kw", "-k", "ソ?"}, {17, 18}},
            {{"-kw", "-k", "?"}, {4, 9, 10, 11, 12, 13, 14}},
            {{"-kw", "-k", "??"}, {1, 5, 8, 17, 18}},

@@ -33,19 +33,19 @@ TEST(SelectSearch, RecordTextLineByLine) {
     std::string out;
   } cases[] = {
       {"foo", kRec0 + kRec3},
-      {"gamma", kRec0},                  // after an empty line
+      {"gamma", kRec0},  // after an empty line
       {"ar", kRec0 + kRec3},
-      {"two", kRec1},                    // in the next record only
-      {"one foo", ""},                   // never across a line end
+      {"two", kRec1},   // in the next record only
+      {"one foo", ""},  // never across a line end
       {"oob", ""},
       {"foobar", ""},
-      {"head", ""},                      // comment lines belong to no record
-      {"@", kRec2},                      // not the mark, but later in the line
-      {"\\", ""},                        // the trail byte of "ソ"
+      {"head", ""},  // comment lines belong to no record
+      {"@", kRec2},  // not the mark, but later in the line
+      {"\\", ""},    // the trail byte of "ソ"
       {"ソ", kRec2},
       {"ソ t", kRec2},
       {"ALPHA", ""},
-      {"a", kRec0 + kRec1 + kRec2 + kRec3 },
+      {"a", kRec0 + kRec1 + kRec2 + kRec3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.search);

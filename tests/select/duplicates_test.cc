@@ -42,7 +42,8 @@ TEST(LinesEqual, PiecesOf128Bytes) {
   for (const LineCase& c : cases) {
     InStream in = InStream::from_bytes(c.a + c.b);
     EXPECT_EQ(lines_equal(in, 0, static_cast<int64_t>(c.a.size())), c.equal) << c.what;
-    EXPECT_EQ(lines_equal(in, static_cast<int64_t>(c.a.size()), 0), c.equal) << c.what << " (swapped)";
+    EXPECT_EQ(lines_equal(in, static_cast<int64_t>(c.a.size()), 0), c.equal)
+        << c.what << " (swapped)";
   }
 }
 

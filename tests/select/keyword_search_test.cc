@@ -182,8 +182,8 @@ TEST(KeywordFilter, ClearsOnlyFailingSelectedRecords) {
     uint8_t expected;
   } rows[] = {
       {"abc", SELECTED, SELECTED},
-      {"abc", 0, 0},                            // not examined
-      {"", SELECTED, 0},                        // empty key
+      {"abc", 0, 0},                           // not examined
+      {"", SELECTED, 0},                       // empty key
       {"xab", SELECTED | TAG_MARK, TAG_MARK},  // other bits stay
       {"ab", SELECTED | TAG_MARK, SELECTED | TAG_MARK},
   };

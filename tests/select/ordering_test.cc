@@ -23,19 +23,18 @@ TEST(KeyValue, SixteenBitWrapAndSign) {
     const char* key;
     int value;
   } cases[] = {
-      {"7", 7},          {"0007", 7},        {"", 0},          {"abc", 0},
-      {"12ab", 12},      {"  -12", -12},     {"\t+5", 5},      {"- 5", 0},
-      {"+-3", 0},        {"32767", 32767},   {"32768", -32768}, {"40000", -25536},
-      {"65535", -1},     {"65536", 0},       {"-32768", -32768}, {"-40000", 25536},
-      {"1 2", 1},
+      {"7", 7},          {"0007", 7},       {"", 0},       {"abc", 0},   {"12ab", 12},
+      {"  -12", -12},    {"\t+5", 5},       {"- 5", 0},    {"+-3", 0},   {"32767", 32767},
+      {"32768", -32768}, {"40000", -25536}, {"65535", -1}, {"65536", 0}, {"-32768", -32768},
+      {"-40000", 25536}, {"1 2", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(key_value(c.key), c.value) << c.key;
 }
 
 TEST(CompareKeys, BytesAndNumbers) {
-  const std::string kana = sjis("ｱ");            // 0xB1
-  const std::string low_lead = sjis("漢");       // lead 0x8A
-  const std::string high_lead = "\xE0\x40";      // lead 0xE0
+  const std::string kana = sjis("ｱ");        // 0xB1
+  const std::string low_lead = sjis("漢");   // lead 0x8A
+  const std::string high_lead = "\xE0\x40";  // lead 0xE0
   const std::string thirty(30, 'x');
   const struct {
     bool numeric;
@@ -78,7 +77,8 @@ std::vector<int> gaps_from(int n, int passes) {
 }
 
 TEST(CombSort, GapSequence) {
-  EXPECT_EQ(gaps_from(100, 15), (std::vector<int>{76, 58, 44, 33, 25, 19, 14, 11, 8, 6, 4, 3, 2, 1, 1}));
+  EXPECT_EQ(gaps_from(100, 15),
+            (std::vector<int>{76, 58, 44, 33, 25, 19, 14, 11, 8, 6, 4, 3, 2, 1, 1}));
   EXPECT_EQ(gaps_from(12, 1), std::vector<int>{11});
   EXPECT_EQ(gaps_from(13, 1), std::vector<int>{11});
   EXPECT_EQ(gaps_from(14, 1), std::vector<int>{11});
@@ -129,7 +129,8 @@ TEST(CombSort, LargestTableOrdersByKeyThenOffset) {
   reset_options();
   std::mt19937 rng(4);
   std::vector<std::string> keys;
-  for (int i = 0; i < kIndexEntries; ++i) keys.push_back(std::string(1 + rng() % 3, static_cast<char>('a' + rng() % 4)));
+  for (int i = 0; i < kIndexEntries; ++i)
+    keys.push_back(std::string(1 + rng() % 3, static_cast<char>('a' + rng() % 4)));
   auto table = make_table(keys);
   ASSERT_EQ(table->capacity(), kIndexEntries);
   sort_records(*table, kIndexEntries);

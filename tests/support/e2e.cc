@@ -82,6 +82,12 @@ Result run(const Run& r) {
     std::string from = dir + "/" + link.substr(0, eq);
     if (symlink(link.substr(eq + 1).c_str(), from.c_str()) != 0) abort();
   }
+  for (const auto& [name, mode] : r.file_modes) {
+    if (chmod((dir + "/" + name).c_str(), mode) != 0) abort();
+  }
+  for (const std::string& name : r.fifos) {
+    if (mkfifo((dir + "/" + name).c_str(), 0600) != 0) abort();
+  }
   std::string stdin_path = root + "/stdin";
   if (r.stdin_kind == Stdin::File) write_file(stdin_path, r.input);
 
@@ -131,8 +137,25 @@ Result run(const Run& r) {
     close(in_pipe[1]);
   }
   int ws = 0;
-  waitpid(pid, &ws, 0);
+  struct rusage usage = {};
+  bool timed_out = false;
+  if (r.timeout_seconds > 0) {
+    // Poll, so that a child that hangs is killed rather than waited for.
+    for (long waited_ms = 0; wait4(pid, &ws, WNOHANG, &usage) == 0; waited_ms += 10) {
+      if (waited_ms >= r.timeout_seconds * 1000L) {
+        kill(pid, SIGKILL);
+        wait4(pid, &ws, 0, &usage);
+        timed_out = true;
+        break;
+      }
+      usleep(10000);
+    }
+  } else {
+    wait4(pid, &ws, 0, &usage);
+  }
   Result res;
+  res.max_rss_kb = usage.ru_maxrss;
+  res.timed_out = timed_out;
   res.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   res.out = read_path(out_path);
   res.err = read_path(err_path);

@@ -23,6 +23,9 @@ struct Run {
   bool stdout_full = false;      // standard output on /dev/full
   long file_size_limit = -1;     // bytes (RLIMIT_FSIZE), SIGXFSZ ignored
   std::vector<std::string> symlinks = {};  // "name=target" made before the run
+  std::map<std::string, unsigned> file_modes = {};  // permission bits set before the run
+  std::vector<std::string> fifos = {};  // named pipes made before the run (no writer)
+  int timeout_seconds = 0;  // > 0: the child is killed (SIGKILL) after that long
 };
 
 struct Result {
@@ -31,6 +34,8 @@ struct Result {
   int status = -1;  // exit status, or 128 + signal
   std::map<std::string, std::string> files;  // every regular file afterwards
   std::map<std::string, unsigned> modes;     // their permission bits
+  long max_rss_kb = 0;     // the child's peak resident memory
+  bool timed_out = false;  // killed after timeout_seconds
 };
 
 Result run(const Run& r);

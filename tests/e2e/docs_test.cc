@@ -1,0 +1,206 @@
+// The manual page and the bash completion agree with the tool: every option
+// that the usage text lists has an entry in the manual page and is offered by
+// the completion, every macro of the macro help has an entry, and groff
+// renders the page without a single warning.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace kivo::test {
+namespace {
+
+const std::string kManPage = std::string(KIVO_SOURCE_DIR) + "/doc/kivo.1";
+const std::string kCompletion = std::string(KIVO_SOURCE_DIR) + "/completion/kivo.bash";
+
+bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool is_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The option words that a Shift-JIS help text names: "-" followed by an
+// option letter (a letter, "@" or ",") and at most one letter or digit more,
+// such as -D, -@L, -,I, -kw and -h2. Double-byte characters are passed over
+// whole, so a trail byte is never read as part of an option.
+std::set<std::string> option_words(const std::string& text) {
+  std::set<std::string> words;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = text[i];
+    if (is_lead(c)) {
+      ++i;
+      continue;
+    }
+    if (c != '-' || i + 1 >= text.size()) continue;
+    char letter = text[i + 1];
+    if (!is_alnum(letter) && letter != '@' && letter != ',') continue;
+    std::string word = text.substr(i, 2);
+    if (i + 2 < text.size() && is_alnum(text[i + 2])) word += text[i + 2];
+    words.insert(word);
+  }
+  return words;
+}
+
+// The macro forms of the macro help: the first word of every line that
+// begins with " $" ("$F", "$0", "$##+", ..., "$$").
+std::vector<std::string> macro_forms(const std::string& text) {
+  std::vector<std::string> forms;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(" $", 0) != 0) continue;
+    size_t end = 1;
+    while (end < line.size() && line[end] != '\t' && line[end] != ' ' && line[end] != '\r' &&
+           !is_lead(static_cast<unsigned char>(line[end])))
+      ++end;
+    forms.push_back(line.substr(1, end - 1));
+  }
+  return forms;
+}
+
+struct Command {
+  std::string out;
+  int status = -1;
+};
+
+Command shell(const std::string& command) {
+  Command c;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return c;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) c.out.append(buf, n);
+  int st = pclose(p);
+  c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+  return c;
+}
+
+bool have(const char* program) {
+  return shell(std::string("command -v ") + program + " >/dev/null 2>&1").status == 0;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The rendered page as plain text: no overstriking, no hyphenation, and
+// groff's hyphen and minus glyphs turned back into "-".
+std::string plain(std::string text) {
+  for (const char* dash : {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x88\x92"}) {
+    for (size_t at; (at = text.find(dash)) != std::string::npos;) text.replace(at, 3, "-");
+  }
+  return text;
+}
+
+// True when some line of the text begins, after blanks, with `word`: the
+// page has an entry (or a line) that starts with it.
+bool has_line_starting_with(const std::string& text, const std::string& word) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line.compare(start, word.size(), word) == 0) return true;
+  }
+  return false;
+}
+
+class ManPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have("groff")) GTEST_SKIP() << "groff is not installed";
+  }
+  // Renders the page, standard error into `warnings`.
+  std::string render(std::string* warnings) {
+    std::string err = ::testing::TempDir() + "kivo_groff_warnings";
+    Command c = shell("groff -man -Tutf8 -ww -P-cbou -rHY=0 '" + kManPage + "' 2>'" + err + "'");
+    EXPECT_EQ(c.status, 0);
+    *warnings = read_file(err);
+    std::remove(err.c_str());
+    return plain(c.out);
+  }
+};
+
+TEST_F(ManPage, RendersWithoutWarnings) {
+  std::string warnings;
+  std::string page = render(&warnings);
+  EXPECT_EQ(warnings, "");
+  EXPECT_NE(page.find("KIVO(1)"), std::string::npos);
+}
+
+TEST_F(ManPage, HasAnEntryForEveryOptionOfTheUsageText) {
+  std::set<std::string> options = option_words(run({.args = {"-h"}}).err);
+  // The reading of the usage text itself: these must be among what it found.
+  for (const char* sure : {"-D", "-T", "-@L", "-,I", "-kn", "-kw", "-K", "-dl", "-df", "-h2"})
+    EXPECT_TRUE(options.count(sure)) << sure;
+  std::string warnings;
+  std::string page = render(&warnings);
+  for (const std::string& option : options)
+    EXPECT_TRUE(has_line_starting_with(page, option)) << "no entry for " << option;
+}
+
+TEST_F(ManPage, HasAnEntryForEveryMacroOfTheMacroHelp) {
+  std::vector<std::string> forms = macro_forms(run({.args = {"-h2"}}).err);
+  EXPECT_EQ(forms.size(), 17u);
+  std::string warnings;
+  std::string page = render(&warnings);
+  for (const std::string& form : forms)
+    EXPECT_TRUE(has_line_starting_with(page, form)) << "no entry for " << form;
+}
+
+TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
+  std::string banner = run({.args = {"-h"}}).err;
+  size_t at = banner.find("Version ");
+  ASSERT_NE(at, std::string::npos);
+  std::string version = banner.substr(at + 8, banner.find('\r', at) - at - 8);
+  std::string warnings;
+  std::string page = render(&warnings);
+  EXPECT_NE(page.find("KIVO " + version), std::string::npos) << version;
+  for (const char* message :
+       {"標準入力が不適当です", "がオープンできません", "ファイルの数が多すぎます",
+        "レコードの数が多すぎます", "メモリ不足です", "不適切な行が見つかりました",
+        "の上書きに失敗しました", "KIVO.$$$", "#INDEX"})
+    EXPECT_NE(page.find(message), std::string::npos) << message;
+}
+
+TEST(Completion, OffersEveryOptionOfTheUsageText) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  Command c = shell("bash -c '. \"$0\"; COMP_WORDS=(kivo -); COMP_CWORD=1; _kivo; "
+                    "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + kCompletion + "'");
+  ASSERT_EQ(c.status, 0);
+  std::vector<std::string> offered;
+  std::istringstream lines(c.out);
+  for (std::string line; std::getline(lines, line);) offered.push_back(line);
+  for (const std::string& option : option_words(run({.args = {"-h"}}).err)) {
+    bool found = false;
+    for (const std::string& word : offered) found = found || word.rfind(option, 0) == 0;
+    EXPECT_TRUE(found) << option << " is not offered";
+  }
+}
+
+TEST(Completion, CompletesFileNamesAfterTheOptions) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  std::string dir = std::string(KIVO_SOURCE_DIR) + "/examples";
+  // After "-k word" and after a first file name, words are file names; the
+  // value of -k itself is not completed.
+  for (const char* words : {"kivo -k abc lib", "kivo library.txt lib", "kivo -ass a b lib"}) {
+    Command c = shell("cd '" + dir + "' && bash -c '. \"$0\"; COMP_WORDS=(" + words +
+                      "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kivo; "
+                      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + kCompletion + "'");
+    EXPECT_EQ(c.out, "library.txt\n") << words;
+  }
+  Command value = shell("cd '" + dir + "' && bash -c '. \"$0\"; COMP_WORDS=(kivo -k lib); "
+                        "COMP_CWORD=2; _kivo; echo \"${#COMPREPLY[@]}\"' '" + kCompletion + "'");
+  EXPECT_EQ(value.out, "0\n");
+}
+
+}  // namespace
+}  // namespace kivo::test

@@ -1,0 +1,109 @@
+// The tour of README.md runs as shown. Every ```console block of the README
+// holds commands, each on a line that begins with "$ ", and after each
+// command the output it prints. The commands run one after another with
+// /bin/sh in a scratch copy of examples/, with the built kivo first on PATH
+// and standard input on /dev/null; standard error is shown with standard
+// output, as on a terminal. The README shows the output without the CR of
+// each CR LF line end (the terminal does not show it either), so the CR
+// before every LF is dropped before the comparison.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Step {
+  int line = 0;  // of the command in README.md
+  std::string command;
+  std::string output;  // as the README shows it
+};
+
+std::vector<Step> tour_steps(const std::string& readme) {
+  std::vector<Step> steps;
+  std::istringstream lines(readme);
+  std::string line;
+  bool in_console = false, in_other = false;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (line.rfind("```", 0) == 0) {
+      if (in_console || in_other) {
+        in_console = in_other = false;
+      } else if (line == "```console") {
+        in_console = true;
+      } else {
+        in_other = true;
+      }
+      continue;
+    }
+    if (!in_console) continue;
+    if (line.rfind("$ ", 0) == 0) {
+      steps.push_back({number, line.substr(2), ""});
+    } else if (!steps.empty()) {
+      steps.back().output += line + "\n";
+    }
+  }
+  return steps;
+}
+
+struct Ran {
+  std::string out;
+  int status = -1;
+};
+
+Ran run_in(const std::string& dir, const std::string& bin_dir, const std::string& command) {
+  std::string script = "cd '" + dir + "' && PATH='" + bin_dir + "':\"$PATH\" && export PATH && { " +
+                       command + "\n} 2>&1 </dev/null";
+  Ran r;
+  FILE* p = popen(script.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+std::string without_cr_before_lf(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    out += s[i];
+  }
+  return out;
+}
+
+TEST(ReadmeTour, EveryCommandPrintsWhatTheReadmeShows) {
+  std::ifstream in(std::string(KIVO_SOURCE_DIR) + "/README.md", std::ios::binary);
+  ASSERT_TRUE(in) << "README.md not found";
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<Step> steps = tour_steps(text.str());
+  ASSERT_FALSE(steps.empty()) << "README.md shows no ```console commands";
+
+  std::string tmpl = ::testing::TempDir() + "kivo_tour_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  fs::path dir = fs::path(tmpl) / "examples";
+  fs::copy(fs::path(KIVO_SOURCE_DIR) / "examples", dir, fs::copy_options::recursive);
+  std::string bin_dir = fs::path(KIVO_BINARY).parent_path().string();
+
+  for (const Step& step : steps) {
+    SCOPED_TRACE("README.md:" + std::to_string(step.line) + ": $ " + step.command);
+    Ran r = run_in(dir.string(), bin_dir, step.command);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(without_cr_before_lf(r.out), step.output);
+  }
+  fs::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace kivo::test

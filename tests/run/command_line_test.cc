@@ -1,0 +1,293 @@
+// Reading option words into the option state, and the -i reset and -kw rule.
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/options.h"
+
+namespace kivo {
+namespace {
+
+// Everything a parse decides, compared as a whole.
+struct State {
+  ParseOutcome outcome = ParseOutcome::Run;
+  uint16_t flags = HEAD_PENDING;
+  int line = 1;
+  int field = 1;
+  uint16_t separator = 0;
+  std::string mark = "@";
+  std::string s1, s2, keyword, search, completion;
+  std::string format = "$0";
+  bool tag = false;
+  std::optional<std::string> stdin_name;
+  int first_file = 1;
+  bool operator==(const State&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const State& s) {
+  return os << "outcome " << static_cast<int>(s.outcome) << " flags 0x" << std::hex << s.flags
+            << std::dec << " a" << s.line << "," << s.field << " sep 0x" << std::hex
+            << s.separator << std::dec << " mark " << testing::PrintToString(s.mark) << " s1 "
+            << s.s1 << " s2 " << s.s2 << " k " << s.keyword << " K " << s.search << " f "
+            << s.completion << " e " << s.format << " tag " << s.tag << " D "
+            << s.stdin_name.value_or("(none)") << " first " << s.first_file;
+}
+
+// The words as the program receives them, mutable like argv.
+struct Words {
+  explicit Words(const std::vector<std::string>& words) : storage(words) {
+    storage.insert(storage.begin(), "kivo");
+    for (std::string& w : storage) argv.push_back(w.data());
+    argv.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(storage.size()); }
+  std::vector<std::string> storage;
+  std::vector<char*> argv;
+};
+
+State parse(const std::vector<std::string>& words, bool redirected) {
+  reset_options();
+  if (redirected) options.flags |= STDIN_REDIRECTED;
+  Words w(words);
+  CommandLine line;
+  State s;
+  s.outcome = parse_options(w.argc(), w.argv.data(), &line);
+  s.flags = options.flags & ~STDIN_REDIRECTED;
+  s.line = options.address_line;
+  s.field = options.address_field;
+  s.separator = options.separator;
+  s.mark = options.record_mark;
+  s.s1 = options.line_string;
+  s.s2 = options.field_string;
+  s.keyword = options.keyword;
+  s.search = options.search_string;
+  s.completion = options.completion_name;
+  s.format = options.format;
+  s.tag = line.tag_mode;
+  if (line.stdin_name != nullptr) s.stdin_name = line.stdin_name;
+  s.first_file = line.first_file;
+  return s;
+}
+
+struct Case {
+  std::vector<std::string> words;
+  std::function<void(State&)> expect;
+  bool redirected = false;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    State want;
+    want.first_file = static_cast<int>(c.words.size()) + 1;
+    c.expect(want);
+    EXPECT_EQ(parse(c.words, c.redirected), want);
+  }
+}
+
+auto outcome(ParseOutcome o) {
+  return [o](State& s) {
+    s.outcome = o;
+    s.first_file = 0;
+  };
+}
+
+TEST(ParseOptions, FlagsAndIgnoredTrailingCharacters) {
+  check({
+      {{}, [](State&) {}},
+      {{"-sr"}, [](State& s) { s.flags |= SORT; }},
+      {{"-kwx"}, [](State& s) { s.flags |= KEY_WILDCARD; }},
+      {{"-kn"}, [](State& s) { s.flags |= KEY_NUMERIC; }},
+      {{"-c", "-s", "-r", "-u"}, [](State& s) { s.flags |= COMMENTS | SORT | REVERSE | INVERT; }},
+      {{"-dl", "-df"}, [](State& s) { s.flags |= DEDUPE; }},
+      {{"-df", "-dl"}, [](State& s) { s.flags |= DEDUPE | DEDUPE_BY_LINE; }},
+      {{"-o"}, [](State& s) { s.flags |= OVERWRITE | COMMENTS; }},
+      {{"-i"}, [](State& s) { s.flags |= INDEX; }},
+      {{"-T", "-Tx"}, [](State& s) { s.tag = true; }},
+  });
+}
+
+TEST(ParseOptions, ValuesTakeTheNextWord) {
+  check({
+      {{"-k", "-s"}, [](State& s) { s.keyword = "-s"; }},
+      {{"-kk", "w"}, [](State& s) { s.keyword = "w"; }},
+      {{"-K", "str"}, [](State& s) { s.search = "str"; }},
+      {{"-e", "$n$m"}, [](State& s) { s.format = "$n$m"; }},
+      {{"-e", ""}, [](State& s) { s.format = ""; }},
+      {{"-f", "ab\x83" "c.d"}, [](State& s) { s.completion = "AB\x83" "c.D"; }},
+      {{"-@", ""}, [](State& s) { s.mark = ""; }},
+      {{"-@", "##"}, [](State& s) { s.mark = "##"; }},
+      {{"-@L"}, [](State& s) { s.mark = "\x0c"; }},
+      {{"-@", "x", "-@L"}, [](State& s) { s.mark = "\x0c"; }},
+      {{"-,", "ab"}, [](State& s) { s.separator = 0x6162; }},
+      {{"-,", "abc"}, [](State& s) { s.separator = 0x6162; }},
+      {{"-,", "|"}, [](State& s) { s.separator = '|'; }},
+      {{"-,", "\x81\x41"}, [](State& s) { s.separator = 0x8141; }},
+      {{"-,", "\xff"}, [](State& s) { s.separator = 0xff; }},
+      {{"-,I", "-,", ""}, [](State& s) { s.separator = 9; }},
+      {{"-,Ix"}, [](State& s) { s.separator = 9; }},
+  });
+}
+
+TEST(ParseOptions, AddressRule) {
+  check({
+      {{"-a12"}, [](State& s) { s.field = 2; }},
+      {{"-a1"}, [](State& s) { s.field = 0; }},
+      {{"-a"}, [](State& s) { s.line = s.field = 0; }},
+      {{"-a0x"}, [](State& s) { s.line = 0, s.field = 33; }},
+      {{"-aZz"}, [](State& s) { s.line = s.field = 35; }},
+      {{"-a#9"}, [](State& s) { s.line = 0, s.field = 9; }},
+      {{"-a52", "-as3", "w"}, [](State& s) { s.line = 5, s.field = 3, s.s1 = "w"; }},
+      {{"-a52", "-a2s", "w"}, [](State& s) { s.line = 2, s.field = 2, s.s2 = "w"; }},
+      {{"-as", "w"}, [](State& s) { s.field = 0, s.s1 = "w"; }},
+      {{"-ass", "x", "y"}, [](State& s) { s.s1 = "x", s.s2 = "y"; }},
+      {{"-aSs", "y"}, [](State& s) { s.line = 28, s.s2 = "y"; }},
+  });
+}
+
+TEST(ParseOptions, FileArgumentsEndTheOptions) {
+  check({
+      {{"a", "-s"}, [](State& s) { s.first_file = 1; }},
+      {{"-s", "file", "-r"}, [](State& s) { s.flags |= SORT, s.first_file = 2; }},
+      {{"-D", "name"}, [](State& s) { s.first_file = 2; }},  // stdin from a terminal
+      {{"-D", "n\x83" "a.b"}, [](State& s) { s.stdin_name = "N\x83" "a.B"; }, true},
+      {{"-D", "-s"}, [](State& s) { s.stdin_name = "-S"; }, true},
+      {{"-D"}, [](State&) {}},
+  });
+}
+
+TEST(ParseOptions, ValuesRunningPastTheLastWord) {
+  check({
+      {{"-k"}, outcome(ParseOutcome::Exhausted)},
+      {{"-s", "-e"},
+       [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.flags |= SORT, s.format = ""; }},
+      {{"-ass", "x"}, [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.s1 = "x"; }},
+      {{"-ass"}, outcome(ParseOutcome::Exhausted)},
+      {{"-D"}, [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.stdin_name = ""; }, true},
+      {{"-f"}, outcome(ParseOutcome::Exhausted)},
+      {{"-@"}, [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.mark = ""; }},
+  });
+}
+
+TEST(ParseOptions, HelpAndUsageErrorsStopReading) {
+  check({
+      {{"-h", "-x"}, outcome(ParseOutcome::Help)},
+      {{"-hx"}, outcome(ParseOutcome::Help)},
+      {{"-h3"}, outcome(ParseOutcome::Help)},
+      {{"-h2"}, outcome(ParseOutcome::MacroHelp)},
+      {{"-h2x"}, outcome(ParseOutcome::MacroHelp)},
+      {{"-s", "-x", "-h"}, [](State& s) { outcome(ParseOutcome::Usage)(s), s.flags |= SORT; }},
+  });
+  for (const char* bad : {"-x", "-", "--", "-d", "-dx", "-@x", "-,x", "-kq", "-S", "-H", "-,i"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(parse({bad, "-s"}, false).outcome, ParseOutcome::Usage);
+    EXPECT_FALSE(options.has(SORT));
+  }
+}
+
+TEST(IndexReset, DataModeUndoesSelectionAndOrdering) {
+  Words w({"-s", "-r", "-u", "-kw", "-kn", "-dl", "-a23", "-as1", "x", "-a1s", "y", "-k", "k*",
+           "-K", "z", "-e", "$n", "-i", "-o", "-@", "#", "-,", ",", "-f", "c"});
+  reset_options();
+  CommandLine line;
+  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &line), ParseOutcome::Run);
+  apply_index_reset(line);
+  apply_wildcard_rule();
+  EXPECT_EQ(options.flags, HEAD_PENDING | INDEX | OVERWRITE | COMMENTS);
+  EXPECT_EQ(options.address_line, 1);
+  EXPECT_EQ(options.address_field, 1);
+  EXPECT_STREQ(options.line_string, "");
+  EXPECT_STREQ(options.field_string, "");
+  EXPECT_STREQ(options.keyword, "");
+  EXPECT_STREQ(options.search_string, "");
+  EXPECT_STREQ(options.format, "$0");
+  EXPECT_STREQ(options.record_mark, "#");
+  EXPECT_EQ(options.separator, ',');
+  EXPECT_STREQ(options.completion_name, "C");
+}
+
+TEST(IndexReset, TagModeResetsNothing) {
+  Words w({"-T", "-i", "-s", "-a23", "-k", "k", "-e", "$n"});
+  reset_options();
+  CommandLine line;
+  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &line), ParseOutcome::Run);
+  apply_index_reset(line);
+  EXPECT_EQ(options.flags, HEAD_PENDING | INDEX | SORT);  // COMMENTS stays clear
+  EXPECT_EQ(options.address_line, 2);
+  EXPECT_EQ(options.address_field, 3);
+  EXPECT_STREQ(options.keyword, "k");
+  EXPECT_STREQ(options.format, "$n");
+}
+
+TEST(WildcardRule, Cases) {
+  struct Case {
+    const char* keyword;
+    bool wildcard;
+    const char* after;
+    bool prefix;
+  };
+  const Case cases[] = {
+      {"*", true, "", true},
+      {"abc*", true, "abc", true},
+      {"**", true, "*", true},
+      {"abc\\*", true, "abc\\*", false},
+      {"\x95\x5c*", true, "\x95\x5c*", false},  // a trail byte 0x5C escapes too
+      {"a*b", true, "a*b", false},
+      {"abc", true, "abc", false},
+      {"", true, "", false},
+      {"abc*", false, "abc*", false},
+      {"*", false, "*", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    reset_options();
+    std::string word = c.keyword;
+    options.keyword = word.data();
+    if (c.wildcard) options.flags |= KEY_WILDCARD;
+    apply_wildcard_rule();
+    EXPECT_STREQ(options.keyword, c.after);
+    EXPECT_EQ(options.has(KEY_PREFIX), c.prefix);
+  }
+}
+
+TEST(ParseOptions, AValueMissingAtTheEndLeavesNoDanglingString) {
+  // The option state must still read the empty string after the parse.
+  Words w({"-kw", "-k"});
+  reset_options();
+  CommandLine line;
+  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &line), ParseOutcome::Exhausted);
+  std::string clobber(64, 'x');  // reuse the stack the parse used
+  EXPECT_STREQ(options.keyword, "");
+  apply_wildcard_rule();
+  EXPECT_STREQ(options.keyword, "");
+  EXPECT_FALSE(options.has(KEY_PREFIX));
+}
+
+TEST(Options, DigitValue) {
+  const std::pair<uint8_t, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'z', 35}, {'A', 10},
+                                           {'Z', 35}, {'s', 28}, {'#', 0}, {0, 0},   {0x82, 0}};
+  for (auto [b, v] : cases) EXPECT_EQ(digit_value(b), v) << int{b};
+}
+
+TEST(Options, UpperCaseNamePassesOverTrailBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc.txt", "ABC.TXT"},
+      {"\x83" "a\x83" "bz", "\x83" "a\x83" "bZ"},
+      {"a\xa0" "b", "A\xa0" "B"},  // half-width katakana is single-byte
+      {"x\x83", "X\x83"},          // a lead byte at the end
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) {
+    std::string s = in;
+    EXPECT_EQ(upper_case_name(s.data()), s.data());
+    EXPECT_EQ(s, out);
+  }
+}
+
+}  // namespace
+}  // namespace kivo

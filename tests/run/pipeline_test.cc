@@ -1,0 +1,147 @@
+// The record pipeline's output step and the record output it drives: the
+// walk of the format with the record-level macros, the output count, the
+// five-column number and the copy to the end of a record.
+#include "run/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/record_scan.h"
+#include "output/record_output.h"
+#include "run/options.h"
+
+namespace kivo {
+namespace {
+
+// Record 0 ("@ab cd", two more lines, the last one empty) starts on line 2 at
+// offset 3; record 1 ("@ef") on line 5.
+const std::string kFile = "c\r\n@ab cd\r\n x\r\n\r\n@ef\r\n";
+
+// Scans `file` and runs the pipeline on it; returns what was written.
+std::string run_on(const std::string& file, const char* name) {
+  InStream in = InStream::from_bytes(file);
+  std::unique_ptr<RecordTable> table = RecordTable::allocate();
+  int n = scan_records(in, *table);
+  EXPECT_GE(n, 1);
+  std::string sink;
+  {
+    OutStream out(&sink);
+    run_pipeline(in, out, *table, n, name);
+  }
+  return sink;
+}
+
+TEST(RecordOutput, WalkOfTheFormat) {
+  struct Case {
+    std::string format;
+    std::string written;  // for both records
+  };
+  const std::string rec0 = "@ab cd\r\n x\r\n\r\n";
+  const std::string rec1 = "@ef\r\n";
+  const Case cases[] = {
+      {"$0", rec0 + rec1},
+      {"$0$0", rec0 + rec0 + rec1 + rec1},
+      {"$n|", "    2|    5|"},
+      {"$N.", "00001.00002."},
+      {"$f;", "F.TXT;F.TXT;"},
+      {"a$mb", "a\r\nba\r\nb"},
+      {"$L", "\x0c\x0c"},
+      {"$$12.", "$12.$12."},
+      {"x$", "xx"},
+      {"a\rb", "a\r\nba\r\nb"},
+      {"a\nb", "a\nba\nb"},
+      {"\x82$0", "\x82$0\x82$0"},    // a trail byte is never taken for "$"
+      {"\x82\r|", "\x82\r|\x82\r|"},  // nor for a CR
+      {"\x82\xa0" "abc$C10|", "\x82\xa0" "abc    |\x82\xa0" "abc    |"},
+      {"$L$C03|", "\x0c |\x0c |"},
+      {"ab$C02|", "ab|ab|"},
+      {"ab$C03|", "ab|ab|"},
+      {"$C00|$C01|", "||||"},
+      {"$m$C03x", "\r\n  x\r\n  x"},
+      {"$n$C08|", "    2  |    5  |"},
+      {"z$0$C03|", "z" + rec0 + "  |z" + rec1 + "  |"},
+      {"$f$C07|", "F.TXT |F.TXT |"},
+      {"$C1:|", std::string(19, ' ') + "|" + std::string(19, ' ') + "|"},  // digits unchecked
+      {"a$C7", "aa"},  // digits cut short: the walk ends
+      {"a$C", "aa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.format));
+    reset_options();
+    options.format = c.format.c_str();
+    EXPECT_EQ(run_on(kFile, "F.TXT"), c.written);
+  }
+}
+
+TEST(RecordOutput, NameOfStandardInputMayBeEmpty) {
+  reset_options();
+  options.format = "[$f]$C04|";
+  EXPECT_EQ(run_on("@a\r\n", ""), "[] |");
+}
+
+TEST(Pipeline, OutputCountRunsOnAcrossInputs) {
+  reset_options();
+  options.format = "$N ";
+  EXPECT_EQ(run_on("@a\r\n@b\r\n@c\r\n", "A"), "00001 00002 00003 ");
+  EXPECT_EQ(run_on("@d\r\n@e\r\n", "B"), "00004 00005 ");
+  EXPECT_EQ(options.output_count, 5);
+}
+
+TEST(Pipeline, OnlySelectedRecordsAreWrittenAndCounted) {
+  reset_options();
+  options.address_line = 2;  // record "@b" has no line 2
+  options.format = "$N$0";
+  EXPECT_EQ(run_on("@a\r\nx\r\n@b\r\n@c\r\ny", "A"), "00001@a\r\nx\r\n00002@c\r\ny\r\n");
+}
+
+TEST(Pipeline, HeadPendingIsClearedOnlyWithComments) {
+  reset_options();
+  run_on("@a\r\n", "A");
+  EXPECT_TRUE(options.has(HEAD_PENDING));
+  options.flags |= COMMENTS;
+  run_on("@a\r\n", "A");
+  EXPECT_FALSE(options.has(HEAD_PENDING));
+}
+
+TEST(RecordOutput, DefaultFormatWritesAFileWithoutCommentsUnchanged) {
+  reset_options();
+  const std::string file = "@a b\r\n\r\n  x\r\n@c\r\n";
+  EXPECT_EQ(run_on(file, "A"), file);
+  EXPECT_EQ(run_on("@a\r\nlast", "A"), "@a\r\nlast\r\n");  // a last line gets its line end
+}
+
+TEST(WriteNumber5, FillAndDigits) {
+  struct Case {
+    uint16_t value;
+    char fill;
+    std::string written;
+  };
+  const Case cases[] = {
+      {42, '0', "00042"}, {42, ' ', "   42"}, {0, '0', "00000"},    {0, ' ', "    0"},
+      {65535, ' ', "65535"}, {10000, ' ', "10000"}, {1005, '0', "01005"}, {42, '\0', "42"},
+  };
+  for (const Case& c : cases) {
+    std::string sink;
+    {
+      OutStream out(&sink);
+      write_number5(out, c.value, c.fill);
+    }
+    EXPECT_EQ(sink, c.written) << c.value;
+  }
+}
+
+TEST(CopyToRecordEnd, FromTheMiddleOfALine) {
+  reset_options();
+  InStream in = InStream::from_bytes("@ab\r\ncd\r\n@ef\r\n");
+  in.seek(2);
+  std::string sink;
+  {
+    OutStream out(&sink);
+    copy_to_record_end(in, out);
+  }
+  EXPECT_EQ(sink, "b\r\ncd\r\n");
+}
+
+}  // namespace
+}  // namespace kivo
