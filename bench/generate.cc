@@ -193,7 +193,7 @@ bool write_small(const std::string& folder, Random& r, const std::vector<std::st
     int lines = 2 + r.below(3);
     tagged.push_back(line + 1 + r.below(lines));
     line += lines;
-    for (int j = 1; j < lines; ++j) s.add(" " + text_line(r, 25 + r.below(40)) + "\r\n");
+    for (int j = 1; j < lines; ++j) s.add(" " + text_line(r, 30 + r.below(45)) + "\r\n");
   }
   for (int i = kRecords - 1; i > 0; --i) {
     int j = r.below(i + 1);

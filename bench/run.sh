@@ -60,9 +60,12 @@ if [ ! -f "$stamp" ] || [ "$out/generate" -nt "$stamp" ] || [ "$(cat "$stamp")" 
 fi
 cd "$out"
 
+# The peer of the field extraction is mawk; any awk stands in where it is missing.
+awk=$(command -v mawk || command -v awk)
+
 # --- output checks (not timed) ----------------------------------------------------
-keys() { mawk '/^@/ { print substr($1, 2) }' "$1"; }
-crlf() { mawk 'BEGIN { ORS = "\r\n" } { print }'; }
+keys() { "$awk" '/^@/ { print substr($1, 2) }' "$1"; }
+crlf() { "$awk" 'BEGIN { ORS = "\r\n" } { print }'; }
 
 check_plain() { cmp -s <("$kivo" L) L; }
 check_field() { cmp -s <("$kivo" -e '$11.$m' S) <(keys S | crlf); }
@@ -76,7 +79,7 @@ check_refs() { cmp -s <("$kivo" -e '$11. $[B]11.$m' S) <(paste -d ' ' <(keys S) 
 check_index() {
   local records comments
   records=$(grep -c '^@' S)
-  comments=$(mawk '/^@/ { exit } { n++ } END { print n + 0 }' S)
+  comments=$("$awk" '/^@/ { exit } { n++ } END { print n + 0 }' S)
   [ "$("$kivo" -i S | sed -n "$((comments + 1))p")" = "$(printf '#INDEX %5d\r' "$records")" ] &&
     cmp -s <("$kivo" -i S | tail -n +$((comments + records + 2))) <("$kivo" S)
 }
@@ -92,6 +95,22 @@ printf "$row_format" case KIVO peer ratio goal result 'RSS KiB' 'check / note'
 
 rss_l=-1
 rss_s=-1
+legend=()
+
+# The words of a case as one would type them, kivo and awk by their names.
+show_words() {
+  local w shown=
+  for w in "$@"; do
+    case $w in
+      "$kivo") w=kivo ;;
+      "$awk") w=${awk##*/} ;;
+      :::) w='  vs ' ;;
+      *[!A-Za-z0-9_./=,-]*) w="'$w'" ;;
+    esac
+    shown="$shown $w"
+  done
+  printf '%s' "${shown# }"
+}
 
 # bench_case NAME GOAL CHECK [TIMER OPTIONS...] -- KIVO WORDS... ::: PEER WORDS...
 bench_case() {
@@ -102,10 +121,13 @@ bench_case() {
     extra+=("$1")
     shift
   done
-  local err=$out/$name.err verdict a b ra rb note ratio result
+  local err=$out/$name.err verdict ratio result
+  local a=-1 b=-1 ra=-1 rb=-1 note=timer-failed
   : >"$err"
   if "$check" 2>>"$err"; then verdict=same-output; else verdict=OUTPUT-DIFFERS; fi
-  read -r a b ra rb note < <("$out/timer" -n "$runs" -s "$slow" -t "$timeout" -e "$err" "${extra[@]}" "$@")
+  read -r a b ra rb note < <("$out/timer" -n "$runs" -s "$slow" -t "$timeout" -e "$err" \
+    ${extra[@]+"${extra[@]}"} "$@") || true
+  legend+=("$(printf '  %-18s %s' "$name" "$(show_words "${@:2}")")")
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b; else print "-" }')
   result=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { if (r == "-") print "-"; else print (r + 0 <= g + 0 ? "met" : "MISSED") }')
   [ "$note" = ok ] && note=
@@ -120,7 +142,7 @@ bench_case() {
 
 bench_case plain-pass 3 check_plain -- "$kivo" L ::: cat L
 bench_case field-extraction 1 check_field -- "$kivo" -e '$11.$m' S ::: \
-  mawk '/^@/{print substr($1,2)}' S
+  "$awk" '/^@/{print substr($1,2)}' S
 bench_case sort 1 check_sort -- "$kivo" -s S1 ::: LC_ALL=C sort -s -k1,1 S1
 # GNU grep stops at the first match when its output is /dev/null (even with
 # -c), so its count goes to a file here to make it read the whole of L.
@@ -138,4 +160,6 @@ mem_result=$(awk -v l="$rss_l" -v s="$rss_s" 'BEGIN {
   print (l <= 5120 && s <= 5120 && d <= 256 ? "met" : "MISSED") }')
 printf '\nmemory: peak RSS kivo L %s KiB, kivo S %s KiB (goal: both <= 5120 KiB, L within 256 KiB of S): %s\n' \
   "$rss_l" "$rss_s" "$mem_result"
+printf '\ncases (KIVO  vs  peer, run in bench/out/):\n'
+printf '%s\n' "${legend[@]}"
 printf 'total %s s\n' "$(($(date +%s) - started))"

@@ -11,7 +11,8 @@
 namespace kivo {
 
 // REQUIRES: the stream stands at the start of line 1 of a record (the byte
-// after the mark) and n >= 1. Returns true iff the record has line n.
+// after the mark). Returns true iff the record has line n; a line number
+// below 1 addresses nothing (not found, the stream does not move).
 // Stream afterwards: found, at the start of line n; not found, at the start
 // of the next record line or at the end.
 bool position_line(InStream& in, int n);

@@ -16,7 +16,8 @@ namespace {
 // the format ends before the two digits.
 bool move_to_column(const char* digits, OutStream& out, int16_t& column) {
   if (digits[0] == '\0' || digits[1] == '\0') return false;
-  int target = 10 * (static_cast<uint8_t>(digits[0]) - 0x30) + (static_cast<uint8_t>(digits[1]) - 0x30);
+  int target =
+      10 * (static_cast<uint8_t>(digits[0]) - 0x30) + (static_cast<uint8_t>(digits[1]) - 0x30);
   if (target > column) {
     for (int i = target - 1 - column; i > 0; --i) out.put(' ');
     column = static_cast<int16_t>(target - 1);

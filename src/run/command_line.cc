@@ -177,7 +177,8 @@ ParseOutcome parse_options(int argc, char** argv, CommandLine* line) {
 
 void apply_index_reset(const CommandLine& line) {
   if (line.tag_mode || !options.has(INDEX)) return;
-  options.flags &= ~(KEY_WILDCARD | KEY_NUMERIC | SORT | REVERSE | INVERT | DEDUPE | DEDUPE_BY_LINE);
+  options.flags &=
+      ~(KEY_WILDCARD | KEY_NUMERIC | SORT | REVERSE | INVERT | DEDUPE | DEDUPE_BY_LINE);
   options.flags |= COMMENTS;
   options.address_line = 1;
   options.address_field = 1;

@@ -56,8 +56,8 @@ int run_standard_input(const CommandLine& line, OutStream& out) {
 
 // The temporary file of -o, never followed through a symbolic link.
 int create_temp_file() {
-  int fd = open(kTempName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                0600);
+  int fd =
+      open(kTempName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

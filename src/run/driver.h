@@ -14,7 +14,6 @@ int run_kivo(int argc, char** argv);
 // Data mode on one open input: allocate a table (with `alloc`, which tests
 // replace), scan, run the pipeline when there are records. Returns false
 // after a fatal error was reported (message 4 or 5).
-bool process_data_file(InStream& in, OutStream& out, const char* name,
-                       Allocator alloc = nullptr);
+bool process_data_file(InStream& in, OutStream& out, const char* name, Allocator alloc = nullptr);
 
 }  // namespace kivo

@@ -12,6 +12,7 @@ namespace {
 // Texts in Shift-JIS. Numbered messages end in CR LF as stored; the usage
 // text and the macro help end their lines in LF, which standard error writes
 // as CR LF.
+// clang-format off
 constexpr const char* kPrefix = "KIVO: ";
 constexpr const char* kFilePrefix = "\x83t\x83@\x83" "C\x83\x8B ";          // "file "
 constexpr const char* kOpenSuffix = " \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\r\n";          // " cannot be opened"
@@ -72,6 +73,7 @@ constexpr const char* kMacroHelp[] = {
     " $n\t\t\x8Ds\x94\xD4\x8D\x86\n",
     " $$\t\t$\x8E\xA9\x90g\n",
 };
+// clang-format on
 
 void write_lines(const char* const* lines, size_t n) {
   OutStream& err = standard_error();

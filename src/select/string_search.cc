@@ -1,5 +1,11 @@
 #include "select/string_search.h"
 
+#include <stdint.h>
+#include <string.h>
+
+#include <span>
+#include <string_view>
+
 #include "data/line_reading.h"
 #include "run/options.h"
 #include "text/sjis.h"
@@ -7,6 +13,10 @@
 namespace kivo {
 
 namespace {
+
+// ---- Character by character --------------------------------------------
+
+enum class LineScan { Found, LineEnd, End };
 
 // Called just after the CR of a line end: drops the character after it (its
 // LF) and tells whether the record goes on. Returns true iff the next line is
@@ -21,50 +31,240 @@ bool next_line_of_record(InStream& in) {
   return true;
 }
 
-}  // namespace
-
-void string_filter(InStream& in, RecordTable& table, int n) {
-  for (int i = 0; i < n; ++i) {
-    RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & SELECTED)) continue;
-    in.seek(slot.offset);
-    if (!string_search(in, options.search_string)) slot.flags &= ~SELECTED;
-  }
-}
-
-bool string_search(InStream& in, const char* s) {
-  int64_t after_mark = in.tell();
-  if (classify_line(in, options.record_mark, &after_mark) != LineKind::Record) return false;
-  in.seek(after_mark);  // the mark itself is never searched
+// Searches the rest of the current line from the character at the current
+// position. LineEnd: the line's CR has been read, nothing found.
+LineScan scan_line(InStream& in, const char* s) {
   const uint16_t first = char_code_at(s);
   const char* rest = s + char_width(first);
   for (;;) {
-    // Scan for the first character.
     int c = read_char(in);
-    if (c == kEof) return false;
-    if (c == '\r') {
-      if (!next_line_of_record(in)) return false;
-      continue;
-    }
+    if (c == kEof) return LineScan::End;
+    if (c == '\r') return LineScan::LineEnd;
     if (c != first) continue;
-    if (*rest == '\0') return true;
+    if (*rest == '\0') return LineScan::Found;
     // Match the rest; on a mismatch scan again from just after `first`.
     int64_t restart = in.tell();
     for (const char* q = rest;;) {
       c = read_char(in);
-      if (c == kEof) return false;
-      if (c == '\r') {
-        if (!next_line_of_record(in)) return false;
-        break;
-      }
+      if (c == kEof) return LineScan::End;
+      if (c == '\r') return LineScan::LineEnd;  // the partial match is dropped
       uint16_t want = char_code_at(q);
       if (c != want) {
         in.seek(restart);
         break;
       }
       q += char_width(want);
-      if (*q == '\0') return true;
+      if (*q == '\0') return LineScan::Found;
     }
+  }
+}
+
+// ---- From the buffered window ------------------------------------------
+//
+// The window starts at a character boundary of the walk (the byte after the
+// mark, or a line start), and the walk runs on across line ends unchanged:
+// the character dropped after a CR is read like any other. A CR character
+// ends a line unless it is itself the character dropped after a line's CR,
+// so in a run of CR bytes every second one ends a line. A match is an
+// occurrence of the string's bytes that starts on a boundary, is not the
+// character dropped after a line end, and lies before the first line start
+// that begins with the mark. Byte equality from a boundary is character equality
+// as long as the string neither holds a CR character (a CR never matches)
+// nor ends in a lone lead byte (that one matches only at the end of the
+// file); such strings, and marks that are empty or hold a CR, take the
+// character-by-character path.
+
+constexpr size_t kNone = SIZE_MAX;
+
+// Answers "does a character start at x?" for a window whose first byte
+// starts one. The position after a byte that is no lead byte starts a
+// character, and a run of lead-range bytes pairs up from its start.
+class Boundaries {
+ public:
+  explicit Boundaries(std::span<const uint8_t> w) : w_(w) {}
+
+  // Cheapest when asked in rising order.
+  bool at(size_t x) {
+    size_t low = known_ <= x ? known_ : 0;
+    size_t j = x;
+    while (j > low && is_lead(w_[j - 1])) --j;
+    bool starts = (x - j) % 2 == 0;
+    known_ = starts ? x : x + 1;
+    return starts;
+  }
+
+ private:
+  std::span<const uint8_t> w_;
+  size_t known_ = 0;  // a position known to start a character
+};
+
+// How often a byte turns up in Shift-JIS text, roughly: memchr looks for the
+// least common byte of the search string.
+int commonness(uint8_t b) {
+  if (is_blank(b)) return 4;
+  if (b >= 0x81 && b <= 0x9F) return 3;  // kana and the common kanji
+  if (is_lead(b) || (b >= 'a' && b <= 'z')) return 2;
+  return 1;
+}
+
+struct Needle {
+  const uint8_t* bytes = nullptr;
+  size_t len = 0;
+  size_t rare = 0;  // index of the byte that memchr looks for
+};
+
+// Returns true iff the window can decide for this string and mark.
+bool prepare_needle(const char* s, std::string_view mark, Needle* nd) {
+  if (mark.empty() || mark.find('\r') != std::string_view::npos) return false;
+  for (const char* p = s; *p != '\0';) {
+    uint16_t c = char_code_at(p);
+    if (c == '\r' || (c < 256 && is_lead(static_cast<uint8_t>(c)))) return false;
+    p += char_width(c);
+  }
+  nd->bytes = reinterpret_cast<const uint8_t*>(s);
+  nd->len = strlen(s);
+  for (size_t i = 1; i < nd->len; ++i) {
+    if (commonness(nd->bytes[i]) <= commonness(nd->bytes[nd->rare])) nd->rare = i;
+  }
+  return true;
+}
+
+const uint8_t* find_byte(std::span<const uint8_t> w, size_t from, size_t to, uint8_t b) {
+  return static_cast<const uint8_t*>(memchr(w.data() + from, b, to - from));
+}
+
+// REQUIRES: w[c] is a CR. Returns true iff it ends a line: it starts a
+// character and is not the character dropped after the CR before it.
+bool ends_line(std::span<const uint8_t> w, size_t c, Boundaries& b) {
+  size_t first = c;
+  while (first > 0 && w[first - 1] == '\r') --first;
+  // The first CR of the run ends a line when it starts a character; when it
+  // is a trail byte, the next one does. From there they alternate.
+  return ((c - first) % 2 == 0) == b.at(first);
+}
+
+// Returns true iff a match may start at q: q starts a character that is not
+// the one dropped after a line end.
+bool valid_start(std::span<const uint8_t> w, size_t q, Boundaries& b) {
+  if (q > 0 && w[q - 1] == '\r') return !ends_line(w, q - 1, b);
+  return b.at(q);
+}
+
+// The first valid match lying wholly in [0, limit), or kNone.
+size_t first_match(std::span<const uint8_t> w, size_t limit, const Needle& nd) {
+  if (limit < nd.len) return kNone;
+  Boundaries b(w);
+  const size_t last_hit = limit - nd.len + nd.rare;  // the rare byte of a match ending at limit
+  for (size_t from = nd.rare; from <= last_hit;) {
+    const uint8_t* hit = find_byte(w, from, last_hit + 1, nd.bytes[nd.rare]);
+    if (hit == nullptr) return kNone;
+    size_t q = static_cast<size_t>(hit - w.data()) - nd.rare;
+    if (memcmp(w.data() + q, nd.bytes, nd.len) == 0 && valid_start(w, q, b)) return q;
+    from = q + nd.rare + 1;
+  }
+  return kNone;
+}
+
+// Returns true iff a line starts at m: m follows a line's CR and the
+// character dropped after it.
+bool is_line_start(std::span<const uint8_t> w, size_t m, Boundaries& b) {
+  if (m >= 2 && w[m - 2] == '\r' && !is_lead(w[m - 1])) return ends_line(w, m - 2, b);
+  if (m >= 3 && w[m - 3] == '\r' && is_lead(w[m - 2])) return ends_line(w, m - 3, b);
+  return false;
+}
+
+// The first line start at or before `upto` that begins with the mark (whose
+// bytes lie in the window), where the record ends; or kNone.
+size_t first_record_end(std::span<const uint8_t> w, size_t upto, std::string_view mark) {
+  if (w.size() < mark.size()) return kNone;
+  const size_t last = upto < w.size() - mark.size() ? upto : w.size() - mark.size();
+  Boundaries b(w);
+  for (size_t m = 2; m <= last;) {
+    const uint8_t* hit = find_byte(w, m, last + 1, static_cast<uint8_t>(mark[0]));
+    if (hit == nullptr) return kNone;
+    m = static_cast<size_t>(hit - w.data());
+    if (memcmp(hit, mark.data(), mark.size()) == 0 && is_line_start(w, m, b)) return m;
+    ++m;
+  }
+  return kNone;
+}
+
+// Returns true iff the record line that the scan found at r shows as one:
+// it follows a CR LF whose CR ends a line, and it begins with the mark.
+bool is_record_start(std::span<const uint8_t> w, size_t r, std::string_view mark) {
+  if (r < 2 || r + mark.size() > w.size() || w[r - 2] != '\r' || w[r - 1] != '\n') return false;
+  if (memcmp(w.data() + r, mark.data(), mark.size()) != 0) return false;
+  Boundaries b(w);
+  return ends_line(w, r - 2, b);
+}
+
+// The last line start in the window followed by at least the mark's length
+// of bytes, or kNone.
+size_t last_line_start(std::span<const uint8_t> w, size_t mark_len) {
+  Boundaries b(w);
+  for (size_t c = w.size(); c-- > 0;) {
+    if (w[c] != '\r' || c + 1 >= w.size()) continue;
+    size_t x = c + 1 + (is_lead(w[c + 1]) ? 2 : 1);
+    if (x + mark_len <= w.size() && ends_line(w, c, b)) return x;
+  }
+  return kNone;
+}
+
+enum class Verdict { Found, NotFound, Open };
+
+// Decides from the window at the current position (a character boundary in
+// a plain line of the record, nothing pending). Open: the window cannot
+// decide; the stream has moved to a line start from which the search goes
+// on, or stayed.
+Verdict search_window(InStream& in, const Needle& nd, std::string_view mark, int64_t next_record) {
+  const int64_t start = in.tell();
+  std::span<const uint8_t> w = in.window();
+  if (w.empty()) return Verdict::Open;
+  if (next_record > start && next_record - start <= static_cast<int64_t>(w.size())) {
+    size_t r = static_cast<size_t>(next_record - start);
+    if (is_record_start(w, r, mark)) {
+      size_t q = first_match(w, r, nd);
+      if (q == kNone || first_record_end(w, q, mark) != kNone) return Verdict::NotFound;
+      return Verdict::Found;
+    }
+  }
+  size_t q = first_match(w, w.size(), nd);
+  if (first_record_end(w, q == kNone ? w.size() : q, mark) != kNone) return Verdict::NotFound;
+  // A match is sure once the mark's length of bytes follows it: the line
+  // cannot then be a last, unsearched beginning of the mark.
+  if (q != kNone && q + mark.size() <= w.size()) return Verdict::Found;
+  size_t line = last_line_start(w, mark.size());
+  if (line != kNone) in.advance(line);
+  return Verdict::Open;
+}
+
+}  // namespace
+
+void string_filter(InStream& in, RecordTable& table, int n) {
+  for (int i = 0; i < n; ++i) {
+    RecordSlot& slot = table.slot(i);
+    if (!(slot.flags & SELECTED)) continue;
+    int64_t next = i + 1 < n ? table.slot(i + 1).offset : -1;
+    in.seek(slot.offset);
+    if (!string_search(in, options.search_string, next)) slot.flags &= ~SELECTED;
+  }
+}
+
+bool string_search(InStream& in, const char* s, int64_t next_record) {
+  const std::string_view mark = options.record_mark;
+  int64_t after_mark = in.tell();
+  if (classify_line(in, mark, &after_mark) != LineKind::Record) return false;
+  in.seek(after_mark);  // the mark itself is never searched
+  Needle nd;
+  const bool windowed = prepare_needle(s, mark, &nd);
+  for (;;) {
+    if (windowed) {
+      Verdict v = search_window(in, nd, mark, next_record);
+      if (v != Verdict::Open) return v == Verdict::Found;
+    }
+    LineScan r = scan_line(in, s);
+    if (r == LineScan::Found) return true;
+    if (r == LineScan::End || !next_line_of_record(in)) return false;
   }
 }
 

@@ -1,7 +1,19 @@
 // The string filter (-K): keeps selected the records whose text, read back
 // from the data file, contains the search string. A match never spans a line
 // end and always starts and ends on character boundaries.
+//
+// The search walks the record one character at a time, a lead byte taking
+// the byte after it whatever it is. Only a CR at a character boundary ends a
+// line; the character after it is dropped and the next line is classified,
+// and a record line or the end of the file ends the record. The common case
+// is served from the stream's buffered window with memchr: candidates are
+// checked against the same character walk, and whatever the window cannot
+// decide (a line that runs past it, an unusual string or record mark) goes
+// through the character-by-character search, so both give the same result on
+// any input. No record text is copied.
 #pragma once
+
+#include <cstdint>
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
@@ -13,7 +25,9 @@ namespace kivo {
 void string_filter(InStream& in, RecordTable& table, int n);
 
 // REQUIRES: the stream stands at the start of a record's record line and s
-// is not empty. Returns true iff the record contains s.
-bool string_search(InStream& in, const char* s);
+// is not empty. `next_record` is where a later record line is expected (the
+// next record in file order), or -1; it is only a hint, checked before use.
+// Returns true iff the record contains s. Moves the stream freely.
+bool string_search(InStream& in, const char* s, int64_t next_record = -1);
 
 }  // namespace kivo

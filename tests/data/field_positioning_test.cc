@@ -45,7 +45,13 @@ TEST(Fields, EverySeparatorKind) {
       {"blanks: leading run gives an empty field 1", 0, "  a  b\r\n", {"", "a", "b"}},
       {"blanks: trailing blanks start no field", 0, "a b \t \r\nc d", {"a", "b"}},
       {"blanks: TAB and space mix into one separator", 0, "a \t b", {"a", "b"}},
-      {"blanks: full-width space is an ordinary character", 0, "a\x81\x40" "b c", {"a\x81\x40" "b", "c"}},
+      {"blanks: full-width space is an ordinary character",
+       0,
+       "a\x81\x40"
+       "b c",
+       {"a\x81\x40"
+        "b",
+        "c"}},
       {"blanks: empty line", 0, "\r\nx y", {""}},
       {"comma: two in a row enclose an empty field", ',', "a,,b\r\n", {"a", "", "b"}},
       {"comma: one at the end gives an empty last field", ',', "a,b,\r\n", {"a", "b", ""}},
@@ -54,7 +60,8 @@ TEST(Fields, EverySeparatorKind) {
       {"bar: a trail byte 0x7C does not split", '|', "x\x83\x7cy|z\r\n", {"x\x83\x7cy", "z"}},
       {"double-byte separator splits where the whole character stands",
        0x8141,
-       "a\x81\x41" "b\r\n",
+       "a\x81\x41"
+       "b\r\n",
        {"a", "b"}},
       {"double-byte separator across two characters does not split",
        0x8141,
@@ -114,12 +121,8 @@ TEST(CopyField, Cases) {
   std::string twenty_eight(28, 'k');
   const Case cases[] = {
       {"a 40-byte field cut to 30", 0, forty + " x\r\nN", 30, std::string(30, 'k'), 44},
-      {"29 when a double-byte character would straddle the limit",
-       0,
-       twenty_nine + "\x82\xa0zz\r\nN",
-       30,
-       twenty_nine,
-       35},
+      {"29 when a double-byte character would straddle the limit", 0,
+       twenty_nine + "\x82\xa0zz\r\nN", 30, twenty_nine, 35},
       {"a double-byte character that just fits", 0, twenty_eight + "\x82\xa0zz\r\n", 30,
        twenty_eight + "\x82\xa0", 34},
       {"field empty at the line end: only the NUL, CR LF read", 0, "\r\nN", 30, "", 2},
@@ -144,13 +147,17 @@ TEST(CopyField, Cases) {
 
 TEST(WriteField, WidthAndWhereTheStreamStands) {
   reset_options();
-  InStream in = InStream::from_bytes("a\x82\xa0" "b c\r\nN");
+  InStream in = InStream::from_bytes(
+      "a\x82\xa0"
+      "b c\r\nN");
   std::string sink;
   {
     OutStream out(&sink);
     EXPECT_EQ(write_field(in, out), 4);
   }
-  EXPECT_EQ(sink, "a\x82\xa0" "b");
+  EXPECT_EQ(sink,
+            "a\x82\xa0"
+            "b");
   EXPECT_EQ(in.tell(), 8);
 }
 
@@ -166,12 +173,11 @@ TEST(PositionLine, Cases) {
     int64_t next;
   };
   const Case cases[] = {
-      {1, 1, true, 1},    // line 1: the stream does not move
-      {1, 2, true, 4},    // at the start of line 2
-      {1, 3, false, 7},   // at the start of the next record line
-      {8, 2, true, 11},
-      {8, 3, false, 12},  // the last record: at the end of the file
-      {1, 0, false, 1},   // a line number below 1 addresses nothing
+      {1, 1, true, 1},                      // line 1: the stream does not move
+      {1, 2, true, 4},                      // at the start of line 2
+      {1, 3, false, 7},                     // at the start of the next record line
+      {8, 2, true, 11}, {8, 3, false, 12},  // the last record: at the end of the file
+      {1, 0, false, 1},                     // a line number below 1 addresses nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " line " << c.n);

@@ -58,9 +58,16 @@ TEST_F(FileOpenTest, CaseInsensitiveMatchTakesTheFirstInByteOrder) {
 }
 
 TEST_F(FileOpenTest, TrailBytesAreNotCaseFolded) {
-  make("\x83" "a.txt", "1");  // the "a" is the trail byte of a double-byte character
-  EXPECT_EQ(first_byte("\x83" "A.TXT"), -2);
-  EXPECT_EQ(first_byte("\x83" "a.TXT"), '1');
+  make(
+      "\x83"
+      "a.txt",
+      "1");  // the "a" is the trail byte of a double-byte character
+  EXPECT_EQ(first_byte("\x83"
+                       "A.TXT"),
+            -2);
+  EXPECT_EQ(first_byte("\x83"
+                       "a.TXT"),
+            '1');
 }
 
 TEST_F(FileOpenTest, NoMatchResolvesToTheNameAsWritten) {

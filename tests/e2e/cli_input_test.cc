@@ -35,9 +35,11 @@ TEST(CliInput, MissingFileIsMessageTwoUpperCasedAndTheRunGoesOn) {
 
 TEST(CliInput, NameWithADoubleByteCharacterKeepsItsTrailByte) {
   // "\x83" "a" is one character: its trail byte is not upper-cased.
-  Result r = run({.args = {"\x83" "ab.txt"}});
+  Result r = run({.args = {"\x83"
+                           "ab.txt"}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, cannot_open("\x83" "aB.TXT"));
+  EXPECT_EQ(r.err, cannot_open("\x83"
+                               "aB.TXT"));
 }
 
 TEST(CliInput, DirectoryArgumentCannotBeOpened) {
@@ -48,7 +50,8 @@ TEST(CliInput, DirectoryArgumentCannotBeOpened) {
 }
 
 TEST(CliInput, FileIsFoundIgnoringCase) {
-  Result r = run({.files = {{"Books.txt", "@b\r\n"}}, .args = {"-e", "$f $0", "BOOKS.TXT", "books.txt"}});
+  Result r =
+      run({.files = {{"Books.txt", "@b\r\n"}}, .args = {"-e", "$f $0", "BOOKS.TXT", "books.txt"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "BOOKS.TXT @b\r\nBOOKS.TXT @b\r\n");
   EXPECT_EQ(r.err, "");
@@ -90,8 +93,8 @@ TEST(CliInput, MoreThanAThousandWordsEndsTheRunBeforeAnyOption) {
 TEST(CliInput, TooManyRecordsIsMessageFourBeforeAnyRecordOfTheFile) {
   std::string big;
   for (int i = 0; i < 10001; ++i) big += "@r\r\n";
-  Result r = run({.files = {{"a", "@a\r\n"}, {"big", big}, {"c", "@c\r\n"}},
-                  .args = {"a", "big", "c"}});
+  Result r =
+      run({.files = {{"a", "@a\r\n"}, {"big", big}, {"c", "@c\r\n"}}, .args = {"a", "big", "c"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "@a\r\n");
   EXPECT_EQ(r.err, err_text(sjis("レコードの数が多すぎます") + "\r\n"));

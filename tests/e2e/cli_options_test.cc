@@ -42,7 +42,7 @@ TEST(CliOptions, AddressFormsSelectRecords) {
                           {{"-a1"}, apple + pear},  // field 0 is field 1
                           {{"-a0x"}, ""},           // line 0 addresses nothing
                           {{"-a"}, ""},
-                          {{"-as3", "size"}, ""},   // line "size ..." has no field 3
+                          {{"-as3", "size"}, ""},  // line "size ..." has no field 3
                           {{"-a13", "-as2", "size"}, apple + pear},
                       });
 }
@@ -63,29 +63,46 @@ TEST(CliOptions, SeparatorsDecideWhichFieldsExist) {
                   {{"-,I", "-a13"}, ""},
                   {{"-,", "|", "-a12"}, r3},
                   {{"-,", "\x81\x41", "-a12"}, r4},
-                  {{"-,", "ab", "-a12"}, ""},          // matches no character
+                  {{"-,", "ab", "-a12"}, ""},           // matches no character
                   {{"-,", ",", "-,", "", "-a13"}, r1},  // an empty word leaves it unchanged
-                  {{"-,", "\x41", "-a12"}, ""},        // the trail byte "A" of "、" does not split
+                  {{"-,", "\x41", "-a12"}, ""},  // the trail byte "A" of "、" does not split
               });
 }
 
 TEST(CliOptions, RecordMarks) {
-  check("c\r\n@a\r\n\x0c" "b\r\n##c\r\n", {
-                                              {{}, "@a\r\n\x0c" "b\r\n##c\r\n"},
-                                              {{"-@L"}, "\x0c" "b\r\n##c\r\n"},
-                                              {{"-@", "##"}, "##c\r\n"},
-                                              {{"-@", ""}, "c\r\n@a\r\n\x0c" "b\r\n##c\r\n"},
-                                              {{"-@", "", "-a2"}, ""},
-                                          });
+  check(
+      "c\r\n@a\r\n\x0c"
+      "b\r\n##c\r\n",
+      {
+          {{},
+           "@a\r\n\x0c"
+           "b\r\n##c\r\n"},
+          {{"-@L"},
+           "\x0c"
+           "b\r\n##c\r\n"},
+          {{"-@", "##"}, "##c\r\n"},
+          {{"-@", ""},
+           "c\r\n@a\r\n\x0c"
+           "b\r\n##c\r\n"},
+          {{"-@", "", "-a2"}, ""},
+      });
 }
 
 TEST(CliOptions, OptionsWithIgnoredTrailingCharactersRun) {
   // Flags whose effect belongs to later steps: the words are accepted and
   // the run ends normally.
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"-sr"}, {"-kwx", "-k", "*"}, {"-kw", "-k", "a*"}, {"-kw", "-k", "a\\*"},
-           {"-kw", "-k", "\x95\x5c*"}, {"-kn"}, {"-dl", "-df"}, {"-T", "-i", "-s"}, {"-c"},
-           {"-u"}, {"-i", "-s", "-k", "x", "-e", "$n"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"-sr"},
+                                             {"-kwx", "-k", "*"},
+                                             {"-kw", "-k", "a*"},
+                                             {"-kw", "-k", "a\\*"},
+                                             {"-kw", "-k", "\x95\x5c*"},
+                                             {"-kn"},
+                                             {"-dl", "-df"},
+                                             {"-T", "-i", "-s"},
+                                             {"-c"},
+                                             {"-u"},
+                                             {"-i", "-s", "-k", "x", "-e", "$n"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     args.push_back("d");
     Result r = run({.files = {{"d", "@a\r\n"}}, .args = args});

@@ -15,17 +15,17 @@
 namespace kivo::test {
 namespace {
 
-const std::string kBooks = sj(
-    "蔵書目録\n"
-    "@砂の惑星 ハーバート 文庫\n"
-    " 二冊、一冊貸出中\n"
-    "@ソラリス レム 単行本\n"
-    "@ﾄﾞﾘｰﾑ ｷｬｯﾁｬｰ\n");
+const std::string kBooks =
+    sj("蔵書目録\n"
+       "@砂の惑星 ハーバート 文庫\n"
+       " 二冊、一冊貸出中\n"
+       "@ソラリス レム 単行本\n"
+       "@ﾄﾞﾘｰﾑ ｷｬｯﾁｬｰ\n");
 const std::string kMore = sj("@幻の女 アイリッシュ\n\n@夏への扉 ハインライン\n");
 
 TEST(RecordOutput, DefaultFormatWritesRecordsAsTheyStand) {
-  Result r = run({.files = {{"books.txt", kBooks}, {"more.txt", kMore}},
-                  .args = {"books.txt", "more.txt"}});
+  Result r = run(
+      {.files = {{"books.txt", kBooks}, {"more.txt", kMore}}, .args = {"books.txt", "more.txt"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBooks.substr(kBooks.find('@')) + kMore);
   EXPECT_EQ(r.err, "");
@@ -46,8 +46,7 @@ TEST(RecordOutput, RecordMacrosAcrossTwoFiles) {
 TEST(RecordOutput, FormatTextWithDoubleByteCharactersAndLineEnds) {
   // Double-byte characters count two columns; a CR in the format is a line
   // end, an LF alone an ordinary byte of one column.
-  Result r = run({.files = {{"d", "@a\r\n"}},
-                  .args = {"-e", sjis("表ソ$C06|\r\n$C03|"), "d"}});
+  Result r = run({.files = {{"d", "@a\r\n"}}, .args = {"-e", sjis("表ソ$C06|\r\n$C03|"), "d"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, sjis("表ソ") + " |\r\n\n |");
 }

@@ -19,24 +19,33 @@ std::string large_input() {
 }
 
 TEST(Stdin, RedirectedInputIsProcessedWithAnEmptyName) {
-  Result r = run({.args = {"-e", "[$f]$n$m"}, .stdin_kind = Stdin::File,
-                  .input = "c\r\n@a\r\n@b\r\n"});
+  Result r =
+      run({.args = {"-e", "[$f]$n$m"}, .stdin_kind = Stdin::File, .input = "c\r\n@a\r\n@b\r\n"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "[]    2\r\n[]    3\r\n");
   EXPECT_EQ(r.err, "");
 }
 
 TEST(Stdin, DashDNamesTheRedirectedInput) {
-  Result r = run({.args = {"-D", "books.t\x83" "xt", "-e", "$f$m"}, .stdin_kind = Stdin::File,
+  Result r = run({.args = {"-D",
+                           "books.t\x83"
+                           "xt",
+                           "-e", "$f$m"},
+                  .stdin_kind = Stdin::File,
                   .input = "@a\r\n@b\r\n"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "BOOKS.T\x83" "xT\r\nBOOKS.T\x83" "xT\r\n");
+  EXPECT_EQ(r.out,
+            "BOOKS.T\x83"
+            "xT\r\nBOOKS.T\x83"
+            "xT\r\n");
 }
 
 TEST(Stdin, DashDWithFileArgumentsNamesNothingButIsTaken) {
   // With stdin redirected, -D takes the next word even when files follow.
-  Result r = run({.files = {{"a", "@a\r\n"}}, .args = {"-D", "a", "-e", "$f$m", "a"},
-                  .stdin_kind = Stdin::File, .input = "@s\r\n"});
+  Result r = run({.files = {{"a", "@a\r\n"}},
+                  .args = {"-D", "a", "-e", "$f$m", "a"},
+                  .stdin_kind = Stdin::File,
+                  .input = "@s\r\n"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "A\r\n");
 }
@@ -45,8 +54,10 @@ TEST(Stdin, PipeGivesTheSameOutputAsARedirectedFile) {
   const std::string input = large_input();
   for (const char* format : {"$0", "$0$0", "$N$n$m"}) {
     SCOPED_TRACE(format);
-    Result file = run({.args = {"-D", "in", "-e", format}, .stdin_kind = Stdin::File, .input = input});
-    Result pipe = run({.args = {"-D", "in", "-e", format}, .stdin_kind = Stdin::Pipe, .input = input});
+    Result file =
+        run({.args = {"-D", "in", "-e", format}, .stdin_kind = Stdin::File, .input = input});
+    Result pipe =
+        run({.args = {"-D", "in", "-e", format}, .stdin_kind = Stdin::Pipe, .input = input});
     EXPECT_EQ(file.status, 0);
     EXPECT_EQ(pipe.status, 0);
     EXPECT_EQ(pipe.out, file.out);

@@ -31,11 +31,11 @@ struct State {
 
 std::ostream& operator<<(std::ostream& os, const State& s) {
   return os << "outcome " << static_cast<int>(s.outcome) << " flags 0x" << std::hex << s.flags
-            << std::dec << " a" << s.line << "," << s.field << " sep 0x" << std::hex
-            << s.separator << std::dec << " mark " << testing::PrintToString(s.mark) << " s1 "
-            << s.s1 << " s2 " << s.s2 << " k " << s.keyword << " K " << s.search << " f "
-            << s.completion << " e " << s.format << " tag " << s.tag << " D "
-            << s.stdin_name.value_or("(none)") << " first " << s.first_file;
+            << std::dec << " a" << s.line << "," << s.field << " sep 0x" << std::hex << s.separator
+            << std::dec << " mark " << testing::PrintToString(s.mark) << " s1 " << s.s1 << " s2 "
+            << s.s2 << " k " << s.keyword << " K " << s.search << " f " << s.completion << " e "
+            << s.format << " tag " << s.tag << " D " << s.stdin_name.value_or("(none)") << " first "
+            << s.first_file;
 }
 
 // The words as the program receives them, mutable like argv.
@@ -119,7 +119,14 @@ TEST(ParseOptions, ValuesTakeTheNextWord) {
       {{"-K", "str"}, [](State& s) { s.search = "str"; }},
       {{"-e", "$n$m"}, [](State& s) { s.format = "$n$m"; }},
       {{"-e", ""}, [](State& s) { s.format = ""; }},
-      {{"-f", "ab\x83" "c.d"}, [](State& s) { s.completion = "AB\x83" "c.D"; }},
+      {{"-f",
+        "ab\x83"
+        "c.d"},
+       [](State& s) {
+         s.completion =
+             "AB\x83"
+             "c.D";
+       }},
       {{"-@", ""}, [](State& s) { s.mark = ""; }},
       {{"-@", "##"}, [](State& s) { s.mark = "##"; }},
       {{"-@L"}, [](State& s) { s.mark = "\x0c"; }},
@@ -155,7 +162,15 @@ TEST(ParseOptions, FileArgumentsEndTheOptions) {
       {{"a", "-s"}, [](State& s) { s.first_file = 1; }},
       {{"-s", "file", "-r"}, [](State& s) { s.flags |= SORT, s.first_file = 2; }},
       {{"-D", "name"}, [](State& s) { s.first_file = 2; }},  // stdin from a terminal
-      {{"-D", "n\x83" "a.b"}, [](State& s) { s.stdin_name = "N\x83" "a.B"; }, true},
+      {{"-D",
+        "n\x83"
+        "a.b"},
+       [](State& s) {
+         s.stdin_name =
+             "N\x83"
+             "a.B";
+       },
+       true},
       {{"-D", "-s"}, [](State& s) { s.stdin_name = "-S"; }, true},
       {{"-D"}, [](State&) {}},
   });
@@ -191,8 +206,8 @@ TEST(ParseOptions, HelpAndUsageErrorsStopReading) {
 }
 
 TEST(IndexReset, DataModeUndoesSelectionAndOrdering) {
-  Words w({"-s", "-r", "-u", "-kw", "-kn", "-dl", "-a23", "-as1", "x", "-a1s", "y", "-k", "k*",
-           "-K", "z", "-e", "$n", "-i", "-o", "-@", "#", "-,", ",", "-f", "c"});
+  Words w({"-s", "-r", "-u", "-kw", "-kn", "-dl", "-a23", "-as1", "x",  "-a1s", "y",  "-k", "k*",
+           "-K", "z",  "-e", "$n",  "-i",  "-o",  "-@",   "#",    "-,", ",",    "-f", "c"});
   reset_options();
   CommandLine line;
   ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &line), ParseOutcome::Run);
@@ -269,17 +284,25 @@ TEST(ParseOptions, AValueMissingAtTheEndLeavesNoDanglingString) {
 }
 
 TEST(Options, DigitValue) {
-  const std::pair<uint8_t, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'z', 35}, {'A', 10},
-                                           {'Z', 35}, {'s', 28}, {'#', 0}, {0, 0},   {0x82, 0}};
+  const std::pair<uint8_t, int> cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'z', 35}, {'A', 10},
+                                           {'Z', 35}, {'s', 28}, {'#', 0},  {0, 0},    {0x82, 0}};
   for (auto [b, v] : cases) EXPECT_EQ(digit_value(b), v) << int{b};
 }
 
 TEST(Options, UpperCaseNamePassesOverTrailBytes) {
   const std::pair<std::string, std::string> cases[] = {
       {"abc.txt", "ABC.TXT"},
-      {"\x83" "a\x83" "bz", "\x83" "a\x83" "bZ"},
-      {"a\xa0" "b", "A\xa0" "B"},  // half-width katakana is single-byte
-      {"x\x83", "X\x83"},          // a lead byte at the end
+      {"\x83"
+       "a\x83"
+       "bz",
+       "\x83"
+       "a\x83"
+       "bZ"},
+      {"a\xa0"
+       "b",
+       "A\xa0"
+       "B"},               // half-width katakana is single-byte
+      {"x\x83", "X\x83"},  // a lead byte at the end
       {"", ""},
   };
   for (const auto& [in, out] : cases) {

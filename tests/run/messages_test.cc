@@ -22,7 +22,9 @@ TEST(ReportError, EveryMessage) {
   using test::err_text;
   using test::sjis;
   reset_options();
-  std::string name = "D\x83" "a.TXT";  // a name holding a double-byte character
+  std::string name =
+      "D\x83"
+      "a.TXT";  // a name holding a double-byte character
   options.error_file_name = name.c_str();
   const std::pair<int, std::string> cases[] = {
       {ERR_STDIN, sjis("標準入力が不適当です")},
@@ -38,7 +40,8 @@ TEST(ReportError, EveryMessage) {
     EXPECT_EQ(reported(number), err_text(text + "\r\n"));
   }
   // Stored CR LF appears as CR CR LF.
-  EXPECT_EQ(reported(ERR_NO_MEMORY), "KIVO: \x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x82\xb7\r\r\n");
+  EXPECT_EQ(reported(ERR_NO_MEMORY),
+            "KIVO: \x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x82\xb7\r\r\n");
 }
 
 TEST(ReportError, NumbersOutsideTheTableWriteThePrefixAlone) {

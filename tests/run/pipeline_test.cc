@@ -51,9 +51,13 @@ TEST(RecordOutput, WalkOfTheFormat) {
       {"x$", "xx"},
       {"a\rb", "a\r\nba\r\nb"},
       {"a\nb", "a\nba\nb"},
-      {"\x82$0", "\x82$0\x82$0"},    // a trail byte is never taken for "$"
+      {"\x82$0", "\x82$0\x82$0"},     // a trail byte is never taken for "$"
       {"\x82\r|", "\x82\r|\x82\r|"},  // nor for a CR
-      {"\x82\xa0" "abc$C10|", "\x82\xa0" "abc    |\x82\xa0" "abc    |"},
+      {"\x82\xa0"
+       "abc$C10|",
+       "\x82\xa0"
+       "abc    |\x82\xa0"
+       "abc    |"},
       {"$L$C03|", "\x0c |\x0c |"},
       {"ab$C02|", "ab|ab|"},
       {"ab$C03|", "ab|ab|"},
@@ -118,7 +122,7 @@ TEST(WriteNumber5, FillAndDigits) {
     std::string written;
   };
   const Case cases[] = {
-      {42, '0', "00042"}, {42, ' ', "   42"}, {0, '0', "00000"},    {0, ' ', "    0"},
+      {42, '0', "00042"},    {42, ' ', "   42"},    {0, '0', "00000"},    {0, ' ', "    0"},
       {65535, ' ', "65535"}, {10000, ' ', "10000"}, {1005, '0', "01005"}, {42, '\0', "42"},
   };
   for (const Case& c : cases) {

@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/record_scan.h"
 #include "run/options.h"
 #include "support/text.h"
+#include "text/sjis.h"
 
 namespace kivo {
 namespace {
@@ -52,6 +60,11 @@ TEST(StringSearch, Cases) {
       {"empty mark: one line only", "x\r\ny\r\n", "y", false, ""},
       {"empty mark: the line itself", "xy\r\n", "xy", true, ""},
       {"two-byte mark", "@@ab\r\n", "@", false, "@@"},
+      {"last line a beginning of the mark", "@@x\r\n@", "@", false, "@@"},
+      {"last line the mark's first byte and more", "@@x\r\n@y", "@", true, "@@"},
+      {"CR dropped after a line end", "@@a\r\r@x\r\n", "@", true, "@@"},
+      {"record line after a dropped CR", "@a\r\r@x\r\n", "x", false},
+      {"CR after a dropped CR ends a line", "@a\r\r\r\n@x\r\n", "x", false},
   };
   for (const SearchCase& c : cases) {
     reset_options();
@@ -78,6 +91,179 @@ TEST(StringFilter, SearchesSelectedRecordsOnly) {
   EXPECT_EQ(table->slot(1).flags, 0);
   EXPECT_EQ(table->slot(2).flags, TAG_MARK);
   EXPECT_EQ(table->slot(3).flags, SELECTED);
+}
+
+// The search step by step on a byte string, as the record walk defines it:
+// the oracle for the windowed search.
+class Reference {
+ public:
+  Reference(const std::string& d, const std::string& mark) : d_(d), mark_(mark) {}
+
+  bool search(size_t record, const std::string& s) {
+    p_ = record;
+    size_t after = 0;
+    if (classify(&after) != 1) return false;
+    p_ = after;
+    std::vector<uint16_t> want;
+    for (size_t i = 0; i < s.size();) {
+      uint16_t c = char_code_at(s.c_str() + i);
+      want.push_back(c);
+      i += char_width(c);
+    }
+    size_t k = 0;        // search characters matched
+    size_t restart = 0;  // after the first matched character
+    for (;;) {
+      int c = read_char();
+      if (c < 0) return false;
+      if (c == '\r') {
+        read_char();
+        size_t line = p_;
+        if (classify(&after) != 0) return false;
+        p_ = line;
+        k = 0;
+        continue;
+      }
+      if (c == want[k]) {
+        if (k == 0) restart = p_;
+        if (++k == want.size()) return true;
+      } else if (k > 0) {
+        p_ = restart;
+        k = 0;
+      }
+    }
+  }
+
+ private:
+  int get() { return p_ < d_.size() ? static_cast<uint8_t>(d_[p_++]) : -1; }
+  int read_char() {
+    int b1 = get();
+    if (b1 < 0) return -1;
+    int b2 = get();
+    if (b2 < 0) return b1;
+    if (is_lead(static_cast<uint8_t>(b1))) return b1 << 8 | b2;
+    --p_;
+    return b1;
+  }
+  void skip() {
+    for (int b = get(); b >= 0 && b != '\n'; b = get()) {
+    }
+  }
+  // 0 plain, 1 record, 3 end.
+  int classify(size_t* after) {
+    if (mark_.empty()) {
+      *after = p_;
+      if (p_ >= d_.size()) return 3;
+      skip();
+      return 1;
+    }
+    for (char m : mark_) {
+      int b = get();
+      if (b < 0) return 3;
+      if (b == '\r') {
+        get();
+        return 0;
+      }
+      if (b != static_cast<uint8_t>(m)) {
+        skip();
+        return 0;
+      }
+    }
+    *after = p_;
+    skip();
+    return 1;
+  }
+
+  const std::string& d_;
+  const std::string& mark_;
+  size_t p_ = 0;
+};
+
+// Bytes chosen to hit every rule: marks, line ends, lead bytes (also as
+// trail bytes and before a CR), bytes that only trail, blanks.
+std::string random_text(std::mt19937& rng, size_t len) {
+  static const char kAlphabet[] = {'@', '@', '\r', '\n', '\r', '\n', 'a', 'b', 'a', 'b', 'x', ' ',
+                                   '\x82', '\x9F', '\xE0', '\x40', '\xA0', '\\', '\0'};
+  std::string d;
+  for (size_t i = 0; i < len; ++i) {
+    // Mostly well-formed CR LF lines, with stray bytes now and then.
+    if (rng() % 40 == 0) {
+      d += "\r\n@";
+    } else {
+      d += kAlphabet[rng() % sizeof kAlphabet];
+    }
+  }
+  return d;
+}
+
+std::string random_needle(std::mt19937& rng) {
+  static const char* const kPieces[] = {"a", "b", "ab", "@", "\n", "\r", "x", " ", "\x82\x40",
+                                        "\x82\x9F", "\x9F\xE0", "\x40", "\xA0", "\\", "\x82"};
+  std::string s;
+  for (size_t n = 1 + rng() % 3; n > 0; --n) s += kPieces[rng() % (sizeof kPieces / sizeof *kPieces)];
+  return s.substr(0, s.find('\0'));
+}
+
+// A stream over a real file, so that the 64 KiB window rolls over.
+InStream file_stream(const std::string& bytes) {
+  const char* dir = getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/kivo-search-XXXXXX";
+  int fd = mkstemp(path.data());
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  unlink(path.c_str());
+  return InStream(fd, 0, true);
+}
+
+void compare_with_reference(const std::string& data, const std::string& mark, InStream& in,
+                            std::mt19937& rng, int needles) {
+  reset_options();
+  options.record_mark = mark.c_str();
+  auto table = RecordTable::allocate();
+  in.seek(0);
+  int n = scan_records(in, *table);
+  ASSERT_GE(n, 0);
+  Reference ref(data, mark);
+  for (int k = 0; k < needles; ++k) {
+    std::string s = random_needle(rng);
+    if (s.empty()) continue;
+    for (int i = 0; i < n; ++i) {
+      int64_t offset = table->slot(i).offset;
+      bool expected = ref.search(static_cast<size_t>(offset), s);
+      const int64_t hints[] = {i + 1 < n ? table->slot(i + 1).offset : -1, -1,
+                               offset + static_cast<int64_t>(rng() % 300)};
+      for (int64_t hint : hints) {
+        in.seek(offset);
+        ASSERT_EQ(string_search(in, s.c_str(), hint), expected)
+            << "mark \"" << mark << "\" record " << i << " at " << offset << " hint " << hint
+            << " needle " << testing::PrintToString(s) << " data " << testing::PrintToString(data.substr(offset, 80));
+      }
+    }
+  }
+}
+
+TEST(StringSearch, WindowedSearchAgreesWithTheCharacterWalk) {
+  std::mt19937 rng(7);
+  for (const std::string mark : {"@", "@@", "a@", "", "\r"}) {
+    for (int round = 0; round < 150; ++round) {
+      std::string data = random_text(rng, 20 + rng() % 200);
+      InStream in = InStream::from_bytes(data);
+      compare_with_reference(data, mark, in, rng, 6);
+    }
+  }
+}
+
+TEST(StringSearch, WindowedSearchAgreesAcrossBufferRefills) {
+  std::mt19937 rng(11);
+  for (const std::string mark : {"@", "@@"}) {
+    for (int round = 0; round < 3; ++round) {
+      // One line longer than the window, holding a match near its end.
+      std::string data = random_text(rng, InStream::kBufferSize + rng() % 1000) +
+                         std::string(InStream::kBufferSize + 100, 'a') + "xb\r\n" +
+                         random_text(rng, InStream::kBufferSize + rng() % 1000);
+      InStream in = file_stream(data);
+      compare_with_reference(data, mark, in, rng, 3);
+    }
+  }
 }
 
 }  // namespace
