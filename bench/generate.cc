@@ -77,10 +77,10 @@ struct Output {
 };
 
 const char* const kAsciiWords[] = {
-    "alpha", "beta",  "gamma", "delta", "Tokyo", "Osaka", "Kyoto", "Nagoya", "Sapporo",
-    "data",  "text",  "file",  "club",  "book",  "paper", "2024",  "1999",   "No.17",
-    "tel",   "memo",  "ok",    "x",     "ID",    "Mon",   "Tue",   "note",   "a/b",
-    "C++",   "v1.2",  "(3)",   "#12",   "100%",  "e-mail", "url",  "page",   "vol",
+    "alpha", "beta", "gamma", "delta", "Tokyo", "Osaka",  "Kyoto", "Nagoya", "Sapporo",
+    "data",  "text", "file",  "club",  "book",  "paper",  "2024",  "1999",   "No.17",
+    "tel",   "memo", "ok",    "x",     "ID",    "Mon",    "Tue",   "note",   "a/b",
+    "C++",   "v1.2", "(3)",   "#12",   "100%",  "e-mail", "url",   "page",   "vol",
 };
 constexpr int kAsciiCount = sizeof kAsciiWords / sizeof kAsciiWords[0];
 
@@ -105,7 +105,9 @@ void add_katakana(Random& r, std::string& s) {
   s += static_cast<char>(t);
 }
 
-void add_halfwidth_kana(Random& r, std::string& s) { s += static_cast<char>(0xA6 + r.below(0xDF - 0xA6 + 1)); }
+void add_halfwidth_kana(Random& r, std::string& s) {
+  s += static_cast<char>(0xA6 + r.below(0xDF - 0xA6 + 1));
+}
 
 // One word of 1 to 4 characters of one kind.
 void add_word(Random& r, std::string& s) {

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# The "$" in formats and awk programs is meant literally:
+# shellcheck disable=SC2016
 # Times KIVO against the standard tools that do the same job.
 #
 # Usage: bench/run.sh [BUILD_DIR]   (make bench calls it with its build dir)
@@ -6,7 +8,8 @@
 # Builds kivo in BUILD_DIR when needed, builds the data generator and the
 # timer into bench/out/, generates the inputs there once (again only when the
 # generator changed), then runs every case: a warm-up run of each side, then
-# RUNS runs of each, alternating the two; all output goes to /dev/null. For
+# RUNS runs of each, alternating the two; all output goes to /dev/null (only
+# grep's count goes to a file, see the string search below). For
 # each case it prints the medians, the ratio KIVO/peer, the goal, KIVO's peak
 # resident memory, and whether the output of the two sides agrees where it
 # should (checked once, outside the timing).
@@ -51,8 +54,12 @@ build_tool timer
 
 # --- inputs --------------------------------------------------------------------
 stamp=$out/inputs.stamp
+inputs_present() {
+  local f
+  for f in S L B T S1; do [ -f "$out/$f" ] || return 1; done
+}
 if [ ! -f "$stamp" ] || [ "$out/generate" -nt "$stamp" ] || [ "$(cat "$stamp")" != "$word" ] ||
-  ! [ -f "$out/S" -a -f "$out/L" -a -f "$out/B" -a -f "$out/T" -a -f "$out/S1" ]; then
+  ! inputs_present; then
   echo "generating inputs in bench/out/ ..."
   rm -f "$stamp"
   "$out/generate" "$out" "$word"
@@ -131,7 +138,7 @@ bench_case() {
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b; else print "-" }')
   result=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { if (r == "-") print "-"; else print (r + 0 <= g + 0 ? "met" : "MISSED") }')
   [ "$note" = ok ] && note=
-  [ -s "$err" ] && note="$note stderr:bench/out/$name.err"
+  if [ -s "$err" ]; then note="$note stderr:bench/out/$name.err"; else rm -f "$err"; fi
   # shellcheck disable=SC2059
   printf "$row_format" "$name" "$a" "$b" "$ratio" "${goal}x" "$result" "$ra" "$verdict $note"
   case $name in

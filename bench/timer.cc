@@ -138,14 +138,17 @@ double median(std::vector<double> v) {
 Command parse_command(std::vector<char*> words) {
   Command c;
   size_t i = 0;
-  while (i < words.size() && strchr(words[i], '=') != nullptr && words[i][0] != '=') c.env.push_back(words[i++]);
+  while (i < words.size() && strchr(words[i], '=') != nullptr && words[i][0] != '=')
+    c.env.push_back(words[i++]);
   c.argv.assign(words.begin() + static_cast<long>(i), words.end());
   c.argv.push_back(nullptr);
   return c;
 }
 
 int usage() {
-  fprintf(stderr, "usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-O FILE] -- A... [::: B...]\n");
+  fprintf(
+      stderr,
+      "usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-O FILE] -- A... [::: B...]\n");
   return 2;
 }
 

@@ -68,10 +68,10 @@ LineScan scan_line(InStream& in, const char* s) {
 // so in a run of CR bytes every second one ends a line. A match is an
 // occurrence of the string's bytes that starts on a boundary, is not the
 // character dropped after a line end, and lies before the first line start
-// that begins with the mark. Byte equality from a boundary is character equality
-// as long as the string neither holds a CR character (a CR never matches)
-// nor ends in a lone lead byte (that one matches only at the end of the
-// file); such strings, and marks that are empty or hold a CR, take the
+// that begins with the mark. Byte equality from a boundary is character
+// equality as long as the string neither holds a CR character (a CR never
+// matches) nor ends in a lone lead byte (that one matches only at the end of
+// the file); such strings, and marks that are empty or hold a CR, take the
 // character-by-character path.
 
 constexpr size_t kNone = SIZE_MAX;

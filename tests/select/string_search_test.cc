@@ -3,9 +3,8 @@
 // character, and the search stops at the next record line.
 #include "select/string_search.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -181,8 +180,8 @@ class Reference {
 // Bytes chosen to hit every rule: marks, line ends, lead bytes (also as
 // trail bytes and before a CR), bytes that only trail, blanks.
 std::string random_text(std::mt19937& rng, size_t len) {
-  static const char kAlphabet[] = {'@', '@', '\r', '\n', '\r', '\n', 'a', 'b', 'a', 'b', 'x', ' ',
-                                   '\x82', '\x9F', '\xE0', '\x40', '\xA0', '\\', '\0'};
+  static const char kAlphabet[] = {'@', '@', '\r',   '\n',   '\r',   '\n',   'a',    'b',  'a', 'b',
+                                   'x', ' ', '\x82', '\x9F', '\xE0', '\x40', '\xA0', '\\', '\0'};
   std::string d;
   for (size_t i = 0; i < len; ++i) {
     // Mostly well-formed CR LF lines, with stray bytes now and then.
@@ -196,10 +195,12 @@ std::string random_text(std::mt19937& rng, size_t len) {
 }
 
 std::string random_needle(std::mt19937& rng) {
-  static const char* const kPieces[] = {"a", "b", "ab", "@", "\n", "\r", "x", " ", "\x82\x40",
-                                        "\x82\x9F", "\x9F\xE0", "\x40", "\xA0", "\\", "\x82"};
+  static const char* const kPieces[] = {"a",        "b",    "ab",   "@",        "\n",
+                                        "\r",       "x",    " ",    "\x82\x40", "\x82\x9F",
+                                        "\x9F\xE0", "\x40", "\xA0", "\\",       "\x82"};
   std::string s;
-  for (size_t n = 1 + rng() % 3; n > 0; --n) s += kPieces[rng() % (sizeof kPieces / sizeof *kPieces)];
+  for (size_t n = 1 + rng() % 3; n > 0; --n)
+    s += kPieces[rng() % (sizeof kPieces / sizeof *kPieces)];
   return s.substr(0, s.find('\0'));
 }
 
@@ -235,7 +236,8 @@ void compare_with_reference(const std::string& data, const std::string& mark, In
         in.seek(offset);
         ASSERT_EQ(string_search(in, s.c_str(), hint), expected)
             << "mark \"" << mark << "\" record " << i << " at " << offset << " hint " << hint
-            << " needle " << testing::PrintToString(s) << " data " << testing::PrintToString(data.substr(offset, 80));
+            << " needle " << testing::PrintToString(s) << " data "
+            << testing::PrintToString(data.substr(offset, 80));
       }
     }
   }
