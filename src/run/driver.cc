@@ -54,19 +54,30 @@ int run_standard_input(const CommandLine& line, OutStream& out) {
   return ok ? 0 : 1;
 }
 
-// The temporary file of -o, never followed through a symbolic link.
-int create_temp_file() {
-  int fd =
-      open(kTempName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
+// True iff the temporary file's name already stands for one of the file
+// arguments: creating it would destroy that input before it is read.
+bool temp_is_an_input(const CommandLine& line, int argc, char** argv) {
+  struct stat temp;
+  if (lstat(kTempName, &temp) != 0) return false;
+  for (int i = line.first_file; i < argc; ++i) {
+    struct stat st;
+    std::string path = resolve_file_name(argv[i]);
+    if (stat(path.c_str(), &st) == 0 && st.st_dev == temp.st_dev && st.st_ino == temp.st_ino) {
+      return true;
+    }
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fchmod(fd, 0600);
-  return fd;
+  return false;
+}
+
+// The temporary file of -o, made afresh: never followed through a symbolic
+// link, and an old one is unlinked rather than truncated, so that nothing is
+// written through a hard link to another file.
+int create_temp_file() {
+  struct stat st;
+  if (lstat(kTempName, &st) == 0) {
+    if (!S_ISREG(st.st_mode) || unlink(kTempName) != 0) return -1;
+  }
+  return open(kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool copy_file(int from, int to) {
@@ -127,7 +138,7 @@ int run_files(const CommandLine& line, int argc, char** argv, OutStream& std_out
   bool overwriting = !line.tag_mode && options.has(OVERWRITE);
   std::unique_ptr<OutStream> temp;
   if (overwriting) {
-    int fd = create_temp_file();
+    int fd = temp_is_an_input(line, argc, argv) ? -1 : create_temp_file();
     if (fd < 0) {
       options.error_file_name = kTempName;
       report_error(ERR_OPEN);

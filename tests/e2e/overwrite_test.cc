@@ -97,6 +97,25 @@ TEST(Overwrite, TemporaryFileAsASymlinkIsNeverFollowed) {
   }
 }
 
+TEST(Overwrite, TemporaryFileNameAsAnInputIsRefusedUntouched) {
+  // Creating the temporary file would empty this input before it is read.
+  for (const char* word : {"KIVO.$$$", "kivo.$$$"}) {
+    SCOPED_TRACE(word);
+    Result r = run({.files = {{kTemp, kX}, {"y", kY}}, .args = {"-o", "y", word}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, cannot_open(kTemp));
+    EXPECT_EQ(r.files, (Files{{kTemp, kX}, {"y", kY}}));
+  }
+}
+
+TEST(Overwrite, LeftoverTemporaryFileIsReplaced) {
+  Result r = run({.files = {{kTemp, "old output"}, {"x", kX}}, .args = {"-o", "x"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.files, (Files{{"x", kX}}));
+}
+
 TEST(Overwrite, TemporaryFileAsADirectoryIsMessageTwo) {
   Result r = run({.files = {{"x", kX}, {kTemp + "/inside", "i"}}, .args = {"-o", "x"}});
   EXPECT_EQ(r.status, 1);
