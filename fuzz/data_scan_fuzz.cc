@@ -1,9 +1,11 @@
 // The data layer and the record scan on random files. The input is five
 // NUL-ended parts and then the file's bytes (anything, NUL bytes included):
 //   1. control: the -a line and field characters (digit values), the number
-//      of record table blocks ('0'..'9', 'a' for ten), and 'P' to pad the
-//      front of the file with one line so that its text straddles the end
-//      of the first 64 KiB stream buffer, its length cut by the fifth byte;
+//      of record table blocks ('0'..'9', 'a' for ten), 'P' to pad the front
+//      of the file with one line so that its text straddles the end of the
+//      first 64 KiB read, its length cut by the fifth byte, and a sixth byte
+//      whose value (1..64) is the read size of the file stream (so that
+//      reads end anywhere), the full read size when it is missing or 0;
 //   2. the record mark;  3. the separator word (as -, takes it);
 //   4. the line string;  5. the field string.
 // The scan runs over a memory stream and over a file stream of the same
@@ -58,7 +60,7 @@ Scan scan(InStream& in, int blocks) {
   return s;
 }
 
-InStream file_stream(std::string_view bytes) {
+InStream file_stream(std::string_view bytes, size_t read_size) {
   int fd = memfd_create("kivo-fuzz", MFD_CLOEXEC);
   if (fd < 0) finding("memfd_create failed");
   for (size_t done = 0; done < bytes.size();) {
@@ -66,7 +68,7 @@ InStream file_stream(std::string_view bytes) {
     if (w <= 0) finding("write to the memfd failed");
     done += static_cast<size_t>(w);
   }
-  return InStream(fd, 0, true);
+  return InStream(fd, 0, true, read_size);
 }
 
 bool same_slot(const RecordSlot& a, const RecordSlot& b) {
@@ -184,7 +186,9 @@ void run_once(std::string_view input) {
   std::string sep(take_part(rest));
   std::string line_string(take_part(rest));
   std::string field_string(take_part(rest));
-  control.resize(5, '\0');
+  control.resize(6, '\0');
+  size_t read_size = static_cast<uint8_t>(control[5]) % 65;
+  if (read_size == 0) read_size = InStream::kBufferSize;
 
   std::string bytes;
   if (control[3] == 'P') {
@@ -210,7 +214,7 @@ void run_once(std::string_view input) {
   InStream memory = InStream::from_bytes(bytes);
   Scan a = scan(memory, blocks);
   if (a.n >= 0 && memory.get() != kEof) finding("the scan did not leave the stream at the end");
-  InStream file = file_stream(bytes);
+  InStream file = file_stream(bytes, read_size);
   Scan b = scan(file, blocks);
   if (a.n != b.n) finding("memory and file streams found different record counts");
   for (int i = 0; i < a.n; ++i)

@@ -1,8 +1,10 @@
 // The format walk with every macro over random records. The input is five
 // NUL-ended parts and then the data file's bytes (NUL bytes included):
 //   1. control: the separator ('0' blanks, '1' ",", '2' TAB, '3' the
-//      double-byte space, '4' ":") and the record mark ('0' "@", '1' empty,
-//      '2' "@@", '3' form feed, '4' a double-byte character, '5' "#");
+//      double-byte space, '4' ":"), the record mark ('0' "@", '1' empty,
+//      '2' "@@", '3' form feed, '4' a double-byte character, '5' "#"), and
+//      a third byte whose value (1..64) is the read size of the file stream,
+//      the full read size when it is missing or 0;
 //   2. the output format (-e), which may name the format file FMT ("$FFMT")
 //      and the other data files B and C.DAT ("$[B]12." and so on);
 //   3. the file B;  4. the file C.DAT;  5. the format file FMT.
@@ -87,7 +89,8 @@ void run_once(std::string_view input) {
     int fd = memfd_create("kivo-fuzz", MFD_CLOEXEC);
     if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
       finding("cannot make the file stream");
-    InStream file(fd, 0, true);
+    size_t read_size = control.size() > 2 ? static_cast<uint8_t>(control[2]) % 65 : 0;
+    InStream file(fd, 0, true, read_size == 0 ? InStream::kBufferSize : read_size);
     std::string b = write_all(file);
     if (a != b) finding("memory and file streams wrote different output");
   }

@@ -1,7 +1,8 @@
 // The tag line reader. The input is the -f completion name (may be empty,
 // may be longer than a name buffer), a NUL, then the tag file's bytes. The
-// file is read to its end from a memory stream and from a file stream; both
-// must give the same lines. Every call must consume a line (or find the
+// file is read to its end from a memory stream and from a file stream whose
+// reads are 1 to 8 bytes (by the file's length), so that they end anywhere;
+// both must give the same lines. Every call must consume a line (or find the
 // end), the end must stay the end, and a name read from the file must fit
 // the name buffer.
 #include <sys/mman.h>
@@ -64,7 +65,7 @@ void run_once(std::string_view input) {
   int fd = memfd_create("kivo-fuzz", MFD_CLOEXEC);
   if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
     finding("cannot make the file stream");
-  InStream file(fd, 0, true);
+  InStream file(fd, 0, true, 1 + data.size() % 8);
   std::vector<Read> b = read_all(file, data.size(), completion);
   if (a.size() != b.size()) finding("memory and file streams read different line counts");
   for (size_t i = 0; i < a.size(); ++i) {

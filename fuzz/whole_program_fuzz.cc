@@ -2,11 +2,14 @@
 // the option words, each ended by a NUL, then one more NUL, then the bytes
 // of the data file D (anything, NUL bytes included). The run is
 // "kivo WORDS... D" in a scratch folder that also holds the fixture files
-// (a format file FMT, other data files, a tag file naming D).
+// (a format file FMT, other data files, a tag file naming D). A first word
+// "=N" is not passed on: it puts a comment line in front of the data so
+// that the data starts N bytes before the end of the first 64 KiB read.
 //
 // Checks beyond the sanitizers: the exit status is 0 or 1, no descriptor is
 // left open, a failed run changed no file, a normal end left no "KIVO.$$$",
 // no file changes without -o.
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "data/byte_stream.h"
 #include "fixture_files.h"
 #include "fuzz_support.h"
 #include "output/other_files.h"
@@ -42,7 +46,13 @@ void run_once(std::string_view input) {
     words.emplace_back(input.substr(at, end - at));
     at = end + 1;
   }
-  std::string_view data = at + 1 <= input.size() ? input.substr(at + 1) : std::string_view();
+  std::string data(at + 1 <= input.size() ? input.substr(at + 1) : std::string_view());
+  if (!words.empty() && words[0].size() > 1 && words[0][0] == '=') {
+    size_t n = static_cast<size_t>(atoi(words[0].c_str() + 1)) % 4096;
+    std::string pad(InStream::kBufferSize - 2 - n, 'x');
+    data = pad + "\r\n" + data;
+    words.erase(words.begin());
+  }
 
   bool overwrite = false;
   bool slash = false;

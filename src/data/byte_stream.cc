@@ -10,11 +10,13 @@
 
 namespace kivo {
 
-InStream::InStream(int fd, int64_t start, bool owns)
+InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
     : fd_(fd),
       owns_(owns),
-      buf_(new uint8_t[kBufferSize]),
-      capacity_(kBufferSize),
+      buf_(new uint8_t[read_size * kReadsKept]),
+      capacity_(read_size * kReadsKept),
+      read_size_(read_size),
+      next_read_(read_size),
       base_(start),
       cur_(buf_.get()),
       end_(buf_.get()) {}
@@ -23,7 +25,7 @@ InStream InStream::from_bytes(std::string_view bytes) {
   InStream s;
   s.capacity_ = bytes.size();
   s.buf_.reset(new uint8_t[bytes.size() + 1]);
-  memcpy(s.buf_.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) memcpy(s.buf_.get(), bytes.data(), bytes.size());
   s.cur_ = s.buf_.get();
   s.end_ = s.cur_ + bytes.size();
   return s;
@@ -39,6 +41,8 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     at_eof_ = o.at_eof_;
     buf_ = std::move(o.buf_);
     capacity_ = o.capacity_;
+    read_size_ = o.read_size_;
+    next_read_ = o.next_read_;
     base_ = o.base_;
     cur_ = std::exchange(o.cur_, nullptr);
     end_ = std::exchange(o.end_, nullptr);
@@ -50,9 +54,9 @@ InStream::~InStream() {
   if (owns_ && fd_ >= 0) ::close(fd_);
 }
 
-void InStream::seek(int64_t pos) {
+void InStream::seek_outside(int64_t pos) {
   at_eof_ = false;
-  const uint8_t* start = buf_.get();
+  uint8_t* start = buf_.get();
   if (fd_ < 0) {
     // A memory stream keeps all its bytes in the buffer; past its end there
     // is nothing to read, but tell() still reports the position sought.
@@ -62,22 +66,27 @@ void InStream::seek(int64_t pos) {
     cur_ = inside ? start + pos : start;
     return;
   }
-  if (pos >= base_ && pos <= base_ + (end_ - start)) {
-    cur_ = start + (pos - base_);
-    return;
-  }
   base_ = pos;
   cur_ = end_ = start;
+  next_read_ = read_size_ < kSeekReadSize ? read_size_ : kSeekReadSize;
 }
 
+// REQUIRES: cur_ == end_. Appends the next read to the buffered run, or
+// starts a new run at the current position when the buffer is full.
 bool InStream::refill() {
   if (at_eof_ || fd_ < 0) return false;
-  base_ += end_ - buf_.get();
-  cur_ = end_ = buf_.get();
+  size_t used = static_cast<size_t>(end_ - buf_.get());
+  if (capacity_ - used < next_read_) {
+    base_ += used;
+    used = 0;
+    cur_ = end_ = buf_.get();
+  }
+  const int64_t pos = base_ + used;
   for (;;) {
-    ssize_t n = pread(fd_, buf_.get(), capacity_, base_);
+    ssize_t n = pread(fd_, buf_.get() + used, next_read_, pos);
     if (n > 0) {
-      end_ = cur_ + n;
+      end_ += n;
+      next_read_ = next_read_ * 2 < read_size_ ? next_read_ * 2 : read_size_;
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -89,11 +98,6 @@ bool InStream::refill() {
 int InStream::refill_and_get() {
   if (!refill()) return kEof;
   return *cur_++;
-}
-
-std::span<const uint8_t> InStream::window() {
-  if (cur_ == end_) refill();
-  return {cur_, static_cast<size_t>(end_ - cur_)};
 }
 
 OutStream::OutStream(int fd, bool owns, bool text)

@@ -2,11 +2,17 @@
 //
 // InStream is the one way KIVO reads text: read a byte, push back the byte
 // just read, tell and seek with 64-bit positions. Positions are the file's own
-// offsets. A seek that lands inside the buffered window only moves a pointer;
-// any other seek drops the window and the next read refills it with pread(),
-// so a stream never depends on the descriptor's own offset. The end-of-file
-// state sticks until the next seek, as with C streams. A memory stream over a
-// byte string behaves the same and makes tests small.
+// offsets. The stream keeps the bytes it has read in one buffer, up to eight
+// reads' worth (512 KiB), as a single run of the file: reading on appends the
+// next read to the run, and a full buffer starts a new run at the reading
+// position. A seek that lands inside the run only moves a pointer, so that a
+// file which fits in the buffer is read once however often it is sought
+// through; any other seek drops the run, and reading goes on from there with
+// a small read (4 KiB) that doubles on each further read up to the full size.
+// Reads use pread(), so a stream never depends on the descriptor's own
+// offset. The end-of-file state sticks until the next seek, as with C
+// streams. A memory stream over a byte string behaves the same and makes
+// tests small.
 //
 // OutStream writes bytes unchanged through a large buffer (small writes are
 // copied, large ones go straight through) and remembers whether any write
@@ -29,12 +35,19 @@ constexpr int kEof = -1;
 
 class InStream {
  public:
+  // Bytes of one read while reading goes on.
   static constexpr size_t kBufferSize = 64 * 1024;
+  // Reads' worth of bytes the buffer keeps.
+  static constexpr size_t kReadsKept = 8;
+  // Bytes of the first read after a seek outside the buffered run.
+  static constexpr size_t kSeekReadSize = 4 * 1024;
 
   InStream() = default;
   // Reads `fd` from `start` on (its current offset for a redirected standard
   // input, 0 for an opened file). Takes ownership of fd when `owns`.
-  InStream(int fd, int64_t start, bool owns);
+  // `read_size` replaces kBufferSize (tests make it tiny so that reads end
+  // everywhere); REQUIRES: read_size >= 1.
+  InStream(int fd, int64_t start, bool owns, size_t read_size = kBufferSize);
   // A stream over a copy of `bytes`, positioned at 0.
   static InStream from_bytes(std::string_view bytes);
 
@@ -57,15 +70,33 @@ class InStream {
 
   int64_t tell() const { return base_ + (cur_ - buf_.get()); }
   // Moves to `pos` and clears the end-of-file state.
-  void seek(int64_t pos);
+  void seek(int64_t pos) {
+    if (pos >= base_ && pos - base_ <= end_ - buf_.get()) {
+      cur_ = buf_.get() + (pos - base_);
+      at_eof_ = false;
+      return;
+    }
+    seek_outside(pos);
+  }
 
   // Fast paths for the data layer: the bytes buffered from the current
-  // position on, refilling first when none are; empty only at the end.
-  std::span<const uint8_t> window();
+  // position on, reading first when none are; empty only at the end. The
+  // span is valid until the next read or seek.
+  std::span<const uint8_t> window() {
+    if (cur_ == end_) refill();
+    return {cur_, static_cast<size_t>(end_ - cur_)};
+  }
   // REQUIRES: n <= window().size().
   void advance(size_t n) { cur_ += n; }
+  // The bytes from `from` up to the current position when they are all still
+  // buffered, else an empty span. REQUIRES: from <= tell().
+  std::span<const uint8_t> behind(int64_t from) const {
+    if (from < base_) return {};
+    return {buf_.get() + (from - base_), static_cast<size_t>(tell() - from)};
+  }
 
  private:
+  void seek_outside(int64_t pos);
   int refill_and_get();
   bool refill();
 
@@ -73,10 +104,12 @@ class InStream {
   bool owns_ = false;
   bool at_eof_ = false;
   std::unique_ptr<uint8_t[]> buf_;
-  size_t capacity_ = 0;
-  int64_t base_ = 0;  // file position of buf_[0]
+  size_t capacity_ = 0;    // bytes buf_ holds
+  size_t read_size_ = 0;   // bytes of a read while reading goes on
+  size_t next_read_ = 0;   // bytes of the next read
+  int64_t base_ = 0;       // file position of buf_[0]
   const uint8_t* cur_ = nullptr;
-  const uint8_t* end_ = nullptr;
+  const uint8_t* end_ = nullptr;  // end of the buffered run
 };
 
 class OutStream {

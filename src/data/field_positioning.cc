@@ -1,5 +1,11 @@
 #include "data/field_positioning.h"
 
+#include <stdint.h>
+#include <string.h>
+
+#include <span>
+#include <string_view>
+
 #include "data/line_reading.h"
 #include "run/options.h"
 #include "text/sjis.h"
@@ -14,6 +20,24 @@ bool is_blank_char(int c) { return c == ' ' || c == '\t'; }
 bool ends_field(int c) {
   if (options.separator != 0) return c == options.separator;
   return is_blank_char(c);
+}
+
+// The bytes of the whole characters at the start of w, at most `limit`, that
+// read_char would read one by one without meeting a CR or the end of the
+// field. A lead byte that is the window's last byte ends the run, since its
+// trail byte is not in the window.
+size_t field_run(std::span<const uint8_t> w, size_t limit) {
+  const size_t end = w.size() < limit ? w.size() : limit;
+  size_t i = 0;
+  while (i < end) {
+    uint8_t b = w[i];
+    size_t width = is_lead(b) ? 2 : 1;
+    if (i + width > end) break;
+    int c = width == 2 ? b << 8 | w[i + 1] : b;
+    if (c == '\r' || ends_field(c)) break;
+    i += width;
+  }
+  return i;
 }
 
 }  // namespace
@@ -39,6 +63,7 @@ bool position_line(InStream& in, int n) {
 
 bool position_field(InStream& in, int n) {
   for (int i = 1; i < n;) {
+    in.advance(field_run(in.window(), SIZE_MAX));
     int c = read_char(in);
     if (c == kEof) return false;
     if (c == '\r') {
@@ -67,6 +92,13 @@ bool position_field(InStream& in, int n) {
 size_t copy_field(InStream& in, char* buf, size_t m) {
   size_t count = 0;
   for (;;) {
+    std::span<const uint8_t> w = in.window();
+    size_t run = field_run(w, m - count);
+    if (run > 0) {
+      memcpy(buf + count, w.data(), run);
+      count += run;
+      in.advance(run);
+    }
     int c = read_char(in);
     if (c == kEof) break;
     if (options.separator != 0 && c == options.separator) {
@@ -103,6 +135,13 @@ size_t copy_field(InStream& in, char* buf, size_t m) {
 int write_field(InStream& in, OutStream& out) {
   int width = 0;
   for (;;) {
+    std::span<const uint8_t> w = in.window();
+    size_t run = field_run(w, SIZE_MAX);
+    if (run > 0) {
+      out.write(w.data(), run);
+      width += static_cast<int>(run);
+      in.advance(run);
+    }
     int c = read_char(in);
     if (c == kEof) break;
     if (c == '\r') {
@@ -126,10 +165,12 @@ int write_field(InStream& in, OutStream& out) {
 }
 
 bool position_record(InStream& in, int n) {
+  const std::string_view mark = options.record_mark;
   int64_t after = 0;
   for (int k = 0;;) {
+    if (!mark.empty()) skip_plain_lines(in, mark);
     int64_t start = in.tell();
-    LineKind kind = classify_line(in, options.record_mark, &after);
+    LineKind kind = classify_line(in, mark, &after);
     if (kind == LineKind::End) return false;
     if (kind == LineKind::Record) {
       if (k == n) {

@@ -2,9 +2,119 @@
 
 #include <string.h>
 
-#include "text/sjis.h"
-
 namespace kivo {
+
+namespace {
+
+// ---- Clean lines, decided from the window ----------------------------------
+//
+// In a run of bytes where every CR is followed by LF and every LF follows a
+// CR, each line ends at its CR LF whichever way it is read: line skip stops
+// at the LF, line copy at the CR (taking the LF after it), and line
+// classification, meeting a CR, takes the LF after it too. A line that does
+// not begin with the mark's first byte is plain there, so such lines pass in
+// bulk.
+
+// Bytes looked at in one step; short enough for a line or two, long enough
+// for the compiler to turn the loop into vector operations.
+constexpr size_t kStep = 128;
+
+// One step over p[0..kStep): returns the LFs among them, or -1 when p[0..kStep]
+// (one byte more) shows a CR without its LF, an LF without its CR (from p[1]
+// on), or an LF followed by `first`.
+int plain_step(const uint8_t* p, uint8_t first) {
+  uint8_t lines = 0;
+  uint8_t stop = 0;
+  for (size_t j = 0; j < kStep; ++j) {
+    uint8_t lf = p[j] == '\n';
+    stop |= (p[j] == '\r') ^ (p[j + 1] == '\n');
+    stop |= lf & (p[j + 1] == first);
+    lines += lf;
+  }
+  return stop ? -1 : lines;
+}
+
+// Does some byte of p[0..n) break the pairing of CR and LF: a CR not followed
+// by LF, or an LF (from p[1] on) not after a CR? Reads p[n] too.
+bool breaks_pairing(const uint8_t* p, size_t n) {
+  constexpr size_t kChunk = 16;
+  if (n < kChunk) {
+    for (size_t j = 0; j < n; ++j) {
+      if ((p[j] == '\r') != (p[j + 1] == '\n')) return true;
+    }
+    return false;
+  }
+  for (size_t j = 0;; j += kChunk) {
+    if (j + kChunk > n) j = n - kChunk;  // the last chunk overlaps the one before
+    const uint8_t* c = p + j;
+    uint8_t bad = 0;
+    for (size_t k = 0; k < kChunk; ++k) bad += (c[k] == '\r') ^ (c[k + 1] == '\n');
+    if (bad != 0) return true;
+    if (j + kChunk == n) return false;
+  }
+}
+
+// The length of the whole clean lines at the start of w (a line start) that
+// classification calls plain; sets *lines to their number. Runs of short
+// lines go in steps: every line start up to the end of the last step taken
+// is checked, so such a run ends at the last LF inside the steps (a step
+// without a line end is not taken: long lines go one by one). Where a step
+// cannot be taken, lines go one at a time up to the end of that step.
+size_t plain_run(std::span<const uint8_t> w, uint8_t first, int* lines) {
+  const uint8_t* p = w.data();
+  const size_t size = w.size();
+  size_t start = 0;      // a line start; the lines before it are passed
+  size_t one_by_one = kStep;  // lines go one at a time before this position
+  int count = 0;
+  while (start < size && p[start] != first && p[start] != '\n') {
+    size_t checked = start;
+    if (start >= one_by_one) {
+      int n = 0;
+      int k;
+      while (size - checked > kStep && (k = plain_step(p + checked, first)) > 0) {
+        n += k;
+        checked += kStep;
+      }
+      one_by_one = checked + kStep;
+      if (checked > start) {
+        const void* lf = memrchr(p + checked - kStep, '\n', kStep);
+        start = static_cast<const uint8_t*>(lf) - p + 1;
+        count += n;
+        continue;
+      }
+    }
+    const void* found = memchr(p + start, '\n', size - start);
+    if (found == nullptr) break;
+    size_t lf = static_cast<const uint8_t*>(found) - p;
+    if (breaks_pairing(p + start, lf - start)) break;
+    start = lf + 1;
+    ++count;
+  }
+  *lines = count;
+  return start;
+}
+
+// The bytes of the whole characters at the start of w that column copy
+// writes one by one: at most `columns` of them, none a CR. A lead byte that
+// is the window's last byte ends the run, since its trail byte is not in the
+// window.
+size_t column_run(std::span<const uint8_t> w, size_t columns) {
+  const size_t end = w.size() < columns ? w.size() : columns;
+  size_t i = 0;
+  while (i < end) {
+    uint8_t b = w[i];
+    if (is_lead(b)) {
+      if (i + 2 > end) break;
+      i += 2;
+    } else {
+      if (b == '\r') break;
+      ++i;
+    }
+  }
+  return i;
+}
+
+}  // namespace
 
 LineKind classify_line(InStream& in, std::string_view mark, int64_t* after_mark) {
   if (mark.empty()) {
@@ -12,6 +122,13 @@ LineKind classify_line(InStream& in, std::string_view mark, int64_t* after_mark)
     if (in.window().empty()) return LineKind::End;
     skip_line(in);
     return LineKind::Record;
+  }
+  std::span<const uint8_t> w = in.window();
+  if (!w.empty() && w[0] != '\r' && w[0] != static_cast<uint8_t>(mark[0])) {
+    // The first byte already tells a plain line.
+    in.advance(1);
+    skip_line(in);
+    return LineKind::Plain;
   }
   for (char m : mark) {
     int b = in.get();
@@ -43,7 +160,7 @@ int skip_line(InStream& in) {
   }
 }
 
-int read_char(InStream& in) {
+int read_char_by_bytes(InStream& in) {
   int b1 = in.get();
   if (b1 == kEof) return kEof;
   int b2 = in.get();
@@ -72,7 +189,13 @@ void copy_line(InStream& in, OutStream& out) {
 }
 
 void copy_columns(InStream& in, OutStream& out, int n) {
-  int count = 0;
+  std::span<const uint8_t> w = in.window();
+  size_t run = column_run(w, static_cast<size_t>(n));
+  if (run > 0) {
+    out.write(w.data(), run);
+    in.advance(run);
+  }
+  int count = static_cast<int>(run);
   int held = kEof;  // a lead byte waiting for its trail byte
   while (count < n) {
     int b = in.get();
@@ -99,6 +222,51 @@ void copy_columns(InStream& in, OutStream& out, int n) {
   }
   skip_line(in);
   out.crlf();
+}
+
+int skip_plain_lines(InStream& in, std::string_view mark) {
+  const uint8_t first = static_cast<uint8_t>(mark[0]);
+  int total = 0;
+  for (;;) {
+    std::span<const uint8_t> w = in.window();
+    if (w.empty() || w[0] == first) return total;  // at a record line, most likely
+    int lines = 0;
+    size_t n = plain_run(w, first, &lines);
+    if (n == 0) return total;
+    in.advance(n);
+    total += lines;
+  }
+}
+
+void copy_plain_lines(InStream& in, OutStream& out, std::string_view mark) {
+  const uint8_t first = static_cast<uint8_t>(mark[0]);
+  for (;;) {
+    std::span<const uint8_t> w = in.window();
+    if (w.empty() || w[0] == first) return;  // at a record line, most likely
+    int lines = 0;
+    size_t n = plain_run(w, first, &lines);
+    if (n == 0) return;
+    out.write(w.data(), n);
+    in.advance(n);
+  }
+}
+
+bool passed_clean_lines(InStream& in, int64_t from) {
+  std::span<const uint8_t> b = in.behind(from);
+  size_t n = b.size();
+  if (n < 2 || b[0] == '\n' || b[n - 2] != '\r' || b[n - 1] != '\n') return false;
+  return !breaks_pairing(b.data(), n - 1);
+}
+
+void copy_bytes(InStream& in, OutStream& out, uint64_t n) {
+  while (n > 0) {
+    std::span<const uint8_t> w = in.window();
+    if (w.empty()) return;
+    size_t k = w.size() < n ? w.size() : static_cast<size_t>(n);
+    out.write(w.data(), k);
+    in.advance(k);
+    n -= k;
+  }
 }
 
 }  // namespace kivo

@@ -4,12 +4,17 @@
 // a line in memory. A line ends at CR LF; the operations that stop at a CR
 // take the byte after it to be its LF and consume it unexamined, line skip
 // stops at the LF instead.
+//
+// The bulk operations pass over or copy whole runs of lines at once where
+// the buffered window shows that doing so gives exactly what the line by line
+// operations give; they stop short of anything they are not sure of.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "data/byte_stream.h"
+#include "text/sjis.h"
 
 namespace kivo {
 
@@ -27,10 +32,23 @@ LineKind classify_line(InStream& in, std::string_view mark, int64_t* after_mark)
 // Stream afterwards: after that LF, or at the end.
 int skip_line(InStream& in);
 
+// read_char byte by byte, for where the window may end inside the character.
+int read_char_by_bytes(InStream& in);
+
 // The next character: lead * 256 + trail at a lead byte (the trail taken
 // whatever it is), the byte alone otherwise (the lead alone at the end), or
-// kEof. Stream afterwards: after the character.
-int read_char(InStream& in);
+// kEof. Decided from the window when it holds two bytes or more.
+// Stream afterwards: after the character.
+inline int read_char(InStream& in) {
+  std::span<const uint8_t> w = in.window();
+  if (w.size() < 2) return read_char_by_bytes(in);
+  if (is_lead(w[0])) {
+    in.advance(2);
+    return w[0] << 8 | w[1];
+  }
+  in.advance(1);
+  return w[0];
+}
 
 // Copies the rest of the line and writes CR LF in place of its line end (or
 // at the end of the file). Stream afterwards: at the start of the next line.
@@ -40,5 +58,30 @@ void copy_line(InStream& in, OutStream& out);
 // double-byte character, then CR LF. Stream afterwards: at the start of the
 // next line, or at the end.
 void copy_columns(InStream& in, OutStream& out, int n);
+
+// Passes over the lines from the current position (a line start) on that
+// classify_line would call plain one after another, as far as the window
+// shows them to be clean: every CR followed by LF, every LF after a CR, and
+// no line beginning with the mark's first byte. Stops before the first line
+// it is not sure of (perhaps a record line, not clean, or running past the
+// end of the window), which classify_line must then take. Returns the lines
+// passed. REQUIRES: a non-empty mark.
+// Stream afterwards: at the start of the first line not passed.
+int skip_plain_lines(InStream& in, std::string_view mark);
+
+// skip_plain_lines that also writes the lines it passes, unchanged (for such
+// lines that is what copy_line writes).
+// Stream afterwards: at the start of the first line not passed.
+void copy_plain_lines(InStream& in, OutStream& out, std::string_view mark);
+
+// Are the bytes from `from` up to the current position whole lines that each
+// end in CR LF, with no other CR or LF among them? Answers false when they
+// are no longer buffered, so false means "not known to be".
+// REQUIRES: from <= tell(). Stream afterwards: where it was.
+bool passed_clean_lines(InStream& in, int64_t from);
+
+// Copies the next n bytes unchanged (fewer at the end).
+// Stream afterwards: after them, or at the end.
+void copy_bytes(InStream& in, OutStream& out, uint64_t n);
 
 }  // namespace kivo

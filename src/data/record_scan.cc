@@ -1,6 +1,9 @@
 #include "data/record_scan.h"
 
+#include <stdint.h>
 #include <string.h>
+
+#include <string_view>
 
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
@@ -74,18 +77,40 @@ void extract_at_found_line(InStream& in, RecordSlot& slot) {
   }
 }
 
+// Ends the text of `open` (may be null) at `end`, the start of the next
+// record line or of the last, unfinished line: its clean length when all its
+// lines were clean.
+void close_record(RecordSlot* open, bool clean, int64_t end) {
+  if (open == nullptr || !clean) return;
+  int64_t length = end - open->offset;
+  if (length > 0 && length <= static_cast<int64_t>(UINT32_MAX)) {
+    open->clean_length = static_cast<uint32_t>(length);
+  }
+}
+
 }  // namespace
 
 int scan_records(InStream& in, RecordTable& table) {
+  const std::string_view mark = options.record_mark;
+  const bool lf_in_mark = mark.find('\n') != std::string_view::npos;
   uint16_t line = 0;
   int n = 0;
+  RecordSlot* open = nullptr;  // the record whose lines are being passed
+  bool clean = false;          // all of its lines so far are clean
   for (;;) {
+    // Clean plain lines in bulk; they leave `clean` as it is.
+    if (!mark.empty()) line = static_cast<uint16_t>(line + skip_plain_lines(in, mark));
     int64_t start = in.tell();
     int64_t after = 0;
-    LineKind kind = classify_line(in, options.record_mark, &after);
+    LineKind kind = classify_line(in, mark, &after);
+    const int64_t next = in.tell();
+    if (kind != LineKind::Plain) close_record(open, clean, start);
     if (kind == LineKind::End) return n;
     ++line;
-    if (kind == LineKind::Plain) continue;
+    if (kind == LineKind::Plain) {
+      clean = clean && passed_clean_lines(in, start);
+      continue;
+    }
     if (n >= table.capacity()) {
       report_error(ERR_TOO_MANY_RECORDS);
       return -1;
@@ -96,14 +121,24 @@ int scan_records(InStream& in, RecordTable& table) {
     slot.record_number = static_cast<uint16_t>(n);
     slot.line_number = line;
     slot.offset = start;
+    slot.clean_length = 0;
     in.seek(after);
     if (*options.line_string != '\0') {
       extract_at_found_line(in, slot);
     } else {
       extract_at_fixed_line(in, slot);
     }
-    in.seek(start);
-    skip_line(in);
+    // Back to the line after the record line. Classification read through
+    // the same LF as a skip from the line start unless the mark itself
+    // holds an LF.
+    if (lf_in_mark) {
+      in.seek(start);
+      skip_line(in);
+    } else {
+      in.seek(next);
+    }
+    clean = passed_clean_lines(in, start);
+    open = &slot;
     ++n;
   }
 }

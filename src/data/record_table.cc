@@ -20,6 +20,7 @@ std::unique_ptr<RecordTable> RecordTable::allocate(Allocator alloc) {
     for (int i = 0; i < kSlotsPerBlock; ++i) {
       block[i].flags = 0;
       block[i].key[0] = '\0';
+      block[i].clean_length = 0;
       table->index_[table->capacity_++] = &block[i];
     }
     table->blocks_[table->block_count_++] = block;

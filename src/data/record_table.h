@@ -2,7 +2,8 @@
 // the only in-memory picture of a file. The record index is an array of
 // 10 000 references to slots held in up to ten blocks of 1 000; orderings
 // permute the references and never move a slot, so a slot reference stays
-// valid for the life of the table. Record text stays in the file.
+// valid for the life of the table. Record text stays in the file; a slot
+// holds only where its record is and what the scan learnt about it.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,11 @@ struct RecordSlot {
   uint16_t line_number;     // of the record line, from 1; wraps after 65 535
   int64_t offset;           // of the first byte of the record line
   char key[kKeyBytes + 1];  // NUL-terminated; empty when the address was missing
+  // Set by the scan: the bytes of the record's text (from offset up to the
+  // next record line or the end) when all of it is whole lines that each end
+  // in CR LF, with no other CR or LF; 0 when not known. Output writes such
+  // text unchanged instead of walking it line by line.
+  uint32_t clean_length;
 };
 
 // Zero-filled allocation of `bytes`, or nullptr. Injectable so that tests can

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string_view>
+
 #include "data/line_reading.h"
 #include "output/format_macros.h"
 #include "output/other_files.h"
@@ -43,11 +45,13 @@ void write_number5(OutStream& out, uint16_t value, char fill) {
 }
 
 void copy_to_record_end(InStream& in, OutStream& out) {
+  const std::string_view mark = options.record_mark;
   copy_line(in, out);
   int64_t after = 0;
   for (;;) {
+    if (!mark.empty()) copy_plain_lines(in, out, mark);
     int64_t line = in.tell();
-    if (classify_line(in, options.record_mark, &after) != LineKind::Plain) return;
+    if (classify_line(in, mark, &after) != LineKind::Plain) return;
     in.seek(line);
     copy_line(in, out);
   }
@@ -112,7 +116,12 @@ void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const ch
         break;
       case '0':
         in.seek(slot.offset);
-        copy_to_record_end(in, out);
+        // Clean text is what the line by line copy would write.
+        if (slot.clean_length > 0) {
+          copy_bytes(in, out, slot.clean_length);
+        } else {
+          copy_to_record_end(in, out);
+        }
         column = 0;
         break;
       case '$':

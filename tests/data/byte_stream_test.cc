@@ -1,6 +1,7 @@
 // The byte streams: reads, push-back, tell and seek inside and outside the
-// buffered window, the sticky end of file, 64-bit positions, output failures,
-// the text stream and the copy of an unseekable standard input.
+// buffered run, how the run grows and starts anew, the sticky end of file,
+// 64-bit positions, output failures, the text stream and the copy of an
+// unseekable standard input.
 #include "data/byte_stream.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 
 namespace kivo {
@@ -29,6 +31,7 @@ class TempFile {
   void write_at(int64_t pos, const std::string& bytes) {
     ASSERT_EQ(pwrite(fd_, bytes.data(), bytes.size(), pos), static_cast<ssize_t>(bytes.size()));
   }
+  const std::string& path() const { return path_; }
   // A second descriptor for reading, owned by the stream made from it.
   InStream open_stream(int64_t start = 0) {
     return InStream(open(path_.c_str(), O_RDONLY), start, true);
@@ -99,7 +102,7 @@ TEST(InStream, UngetAtTheStartOfARefilledBuffer) {
   TempFile f;
   f.write_at(0, pattern(size));
   InStream in = f.open_stream();
-  in.seek(InStream::kBufferSize - 1);
+  for (size_t i = 0; i + 1 < InStream::kBufferSize; ++i) in.get();  // all of the first read
   EXPECT_EQ(in.get(), byte_at(InStream::kBufferSize - 1));
   EXPECT_EQ(in.get(), byte_at(InStream::kBufferSize));  // first byte of a refill
   in.unget();
@@ -121,6 +124,118 @@ TEST(InStream, SeekInsideTheWindowDoesNotReadTheFileAgain) {
   EXPECT_EQ(in.get(), kEof);
   in.seek(5);
   EXPECT_EQ(in.get(), 'X');
+}
+
+TEST(InStream, AFileThatFitsTheBufferIsReadOnceHoweverItIsSought) {
+  const size_t size = InStream::kBufferSize * 3 + 5;
+  TempFile f;
+  f.write_at(0, pattern(size));
+  InStream in = f.open_stream();
+  for (size_t i = 0; i < size; ++i) in.get();
+  f.write_at(0, "XY");
+  f.write_at(InStream::kBufferSize * 2, "Z");
+  // Served from the buffered run: the file's new bytes do not show.
+  for (int64_t pos : {int64_t{0}, int64_t{1}, static_cast<int64_t>(InStream::kBufferSize * 2)}) {
+    SCOPED_TRACE(pos);
+    in.seek(pos);
+    EXPECT_EQ(in.get(), byte_at(pos));
+    EXPECT_EQ(in.window().size(), size - pos - 1);  // the rest of the run at once
+  }
+}
+
+TEST(InStream, AFullBufferStartsANewRunAtTheReadingPosition) {
+  const size_t read_size = 4;  // a buffer of 32 bytes
+  const std::string bytes = pattern(100);
+  TempFile f;
+  f.write_at(0, bytes);
+  InStream in(open(f.path().c_str(), O_RDONLY), 0, true, read_size);
+  for (size_t i = 0; i < 40; ++i) ASSERT_EQ(in.get(), byte_at(i)) << i;
+  f.write_at(0, "X");
+  f.write_at(39, "Y");
+  in.seek(39);  // still in the new run
+  EXPECT_EQ(in.get(), byte_at(39));
+  in.seek(0);  // dropped with the old run: read again
+  EXPECT_EQ(in.get(), 'X');
+  EXPECT_EQ(in.tell(), 1);
+}
+
+TEST(InStream, ReadsAfterASeekOutsideStartSmallAndDouble) {
+  const size_t size = InStream::kBufferSize * 6;
+  TempFile f;
+  f.write_at(0, pattern(size));
+  InStream in = f.open_stream();
+  in.seek(100000);
+  size_t expected = InStream::kSeekReadSize;
+  size_t pos = 100000;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    std::span<const uint8_t> w = in.window();
+    ASSERT_EQ(w.size(), expected);
+    EXPECT_EQ(w[0], byte_at(pos));
+    in.advance(w.size());
+    pos += w.size();
+    expected = expected * 2 < InStream::kBufferSize ? expected * 2 : InStream::kBufferSize;
+  }
+  EXPECT_EQ(in.tell(), static_cast<int64_t>(pos));
+}
+
+TEST(InStream, TinyReadsAgreeWithTheBytesWhereverTheStreamIsSought) {
+  const std::string bytes = pattern(300);
+  TempFile f;
+  f.write_at(0, bytes);
+  std::mt19937 rng(5);
+  for (size_t read_size : {1, 2, 3, 7, 64}) {
+    SCOPED_TRACE(read_size);
+    InStream in(open(f.path().c_str(), O_RDONLY), 0, true, read_size);
+    size_t pos = 0;
+    for (int step = 0; step < 2000; ++step) {
+      switch (rng() % 4) {
+        case 0:
+          pos = rng() % 310;
+          in.seek(static_cast<int64_t>(pos));
+          break;
+        case 1: {
+          int b = in.get();
+          ASSERT_EQ(b, pos < bytes.size() ? byte_at(pos) : kEof) << pos;
+          if (b != kEof && rng() % 2 == 0) {
+            in.unget();
+          } else if (b != kEof) {
+            ++pos;
+          }
+          break;
+        }
+        case 2: {
+          std::span<const uint8_t> w = in.window();
+          ASSERT_EQ(w.empty(), pos >= bytes.size());
+          if (w.empty()) break;
+          ASSERT_EQ(std::string(w.begin(), w.end()), bytes.substr(pos, w.size()));
+          size_t n = rng() % (w.size() + 1);
+          in.advance(n);
+          pos += n;
+          break;
+        }
+        case 3: {
+          size_t from = pos - rng() % (pos + 1);
+          std::span<const uint8_t> b = in.behind(static_cast<int64_t>(from));
+          if (!b.empty()) {
+            ASSERT_EQ(std::string(b.begin(), b.end()), bytes.substr(from, pos - from));
+          }
+          break;
+        }
+      }
+      ASSERT_EQ(in.tell(), static_cast<int64_t>(pos));
+    }
+  }
+}
+
+// Found by fuzzing: a memory stream over an empty view whose data() is null
+// handed the null pointer to memcpy.
+TEST(InStream, MemoryStreamOverANullEmptyViewCopiesNothing) {
+  InStream in = InStream::from_bytes(std::string_view());
+  EXPECT_EQ(in.get(), kEof);
+  in.seek(0);
+  EXPECT_TRUE(in.window().empty());
+  EXPECT_TRUE(in.behind(0).empty());
 }
 
 TEST(InStream, EndOfFileSticksUntilASeekEvenWhenTheFileGrows) {

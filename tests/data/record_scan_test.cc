@@ -76,6 +76,39 @@ TEST(RecordScan, SlotsHoldNumberLineAndOffset) {
   EXPECT_EQ(in.get(), kEof);
 }
 
+// The clean length lets output write a record's text unchanged, so it must
+// be known only where the line by line copy writes exactly those bytes.
+TEST(RecordScan, CleanLengthOnlyForTextOfWholeCleanLines) {
+  struct Case {
+    const char* what;
+    std::string mark;
+    std::string file;
+    std::vector<uint32_t> lengths;
+  };
+  const Case cases[] = {
+      {"clean records", "@", "c\r\n@a\r\nx\r\n\r\n@b\r\n", {9, 4}},
+      {"a lone CR inside a line", "@", "@a\rb\r\nx\r\n@c\r\n", {0, 4}},
+      {"a CR before another byte at a line start", "@", "@a\r\n\rx\r\n@c\r\n", {0, 4}},
+      {"a bare LF inside a line", "@", "@a\nb\r\n@c\r\n", {0, 4}},
+      {"a lead byte before the CR", "@", "@a\x81\r\n@c\r\n", {5, 4}},
+      {"the last line without a line end", "@", "@a\r\nx", {0}},
+      {"the last line only the start of the mark", "@@", "@@a\r\n@", {5}},
+      {"empty mark: every line a record", "", "a\r\nb\rc\r\n\r\n", {3, 0, 2}},
+      {"a mark holding an LF", "@\n", "@\nx\r\ny\r\n", {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_options();
+    options.record_mark = c.mark.c_str();
+    InStream in = InStream::from_bytes(c.file);
+    std::unique_ptr<RecordTable> table = RecordTable::allocate();
+    int n = scan_records(in, *table);
+    std::vector<uint32_t> lengths;
+    for (int i = 0; i < n; ++i) lengths.push_back(table->slot(i).clean_length);
+    EXPECT_EQ(lengths, c.lengths);
+  }
+}
+
 TEST(RecordScan, LineNumbersWrapAfter65535) {
   reset_options();
   std::string file;

@@ -1,0 +1,575 @@
+// The bulk paths of the data layer against the byte by byte rules. Thousands
+// of random small inputs, rich in CR, LF, marks, blanks, lead bytes, bytes
+// that are trail bytes elsewhere and NUL, are read through every operation,
+// on memory streams and on file streams whose reads are a few bytes long (so
+// that refills and new buffer runs fall everywhere). Each result, each byte
+// written and the position the stream is left at must equal what a plain
+// reading of the rules in the data-layer headers gives; the reading is
+// written out below, one byte at a time.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/byte_stream.h"
+#include "data/field_positioning.h"
+#include "data/line_reading.h"
+#include "data/record_scan.h"
+#include "data/record_table.h"
+#include "output/record_output.h"
+#include "run/options.h"
+#include "text/sjis.h"
+
+namespace kivo {
+namespace {
+
+// ---- The rules, one byte at a time ------------------------------------------
+
+// A position in a byte string, read the way InStream reads.
+struct Ref {
+  const std::string& s;
+  size_t p = 0;
+  int get() { return p < s.size() ? static_cast<uint8_t>(s[p++]) : kEof; }
+  void unget() { --p; }
+};
+
+int ref_skip_line(Ref& r) {
+  for (;;) {
+    int b = r.get();
+    if (b == kEof || b == '\n') return b;
+  }
+}
+
+LineKind ref_classify(Ref& r, const std::string& mark, size_t* after) {
+  if (mark.empty()) {
+    *after = r.p;
+    if (r.p >= r.s.size()) return LineKind::End;
+    ref_skip_line(r);
+    return LineKind::Record;
+  }
+  for (char m : mark) {
+    int b = r.get();
+    if (b == kEof) return LineKind::End;
+    if (b == '\r') {
+      r.get();
+      return LineKind::Plain;
+    }
+    if (b != static_cast<uint8_t>(m)) {
+      ref_skip_line(r);
+      return LineKind::Plain;
+    }
+  }
+  *after = r.p;
+  ref_skip_line(r);
+  return LineKind::Record;
+}
+
+int ref_read_char(Ref& r) {
+  int b1 = r.get();
+  if (b1 == kEof) return kEof;
+  int b2 = r.get();
+  if (b2 == kEof) return b1;
+  if (is_lead(static_cast<uint8_t>(b1))) return b1 << 8 | b2;
+  r.unget();
+  return b1;
+}
+
+void ref_copy_line(Ref& r, std::string& out) {
+  for (;;) {
+    int b = r.get();
+    if (b == kEof) break;
+    if (b == '\r') {
+      r.get();
+      break;
+    }
+    out += static_cast<char>(b);
+  }
+  out += "\r\n";
+}
+
+void ref_copy_columns(Ref& r, std::string& out, int n) {
+  int count = 0;
+  int held = kEof;
+  while (count < n) {
+    int b = r.get();
+    if (b == kEof) {
+      out += "\r\n";
+      return;
+    }
+    if (held != kEof) {
+      out += static_cast<char>(held);
+      out += static_cast<char>(b);
+      held = kEof;
+      ++count;
+    } else if (is_lead(static_cast<uint8_t>(b))) {
+      held = b;
+      ++count;
+    } else if (b == '\r') {
+      r.get();
+      out += "\r\n";
+      return;
+    } else {
+      out += static_cast<char>(b);
+      ++count;
+    }
+  }
+  ref_skip_line(r);
+  out += "\r\n";
+}
+
+bool is_blank_code(int c) { return c == ' ' || c == '\t'; }
+
+bool ref_position_field(Ref& r, int n, uint16_t sep) {
+  for (int i = 1; i < n;) {
+    int c = ref_read_char(r);
+    if (c == kEof) return false;
+    if (c == '\r') {
+      r.get();
+      return false;
+    }
+    if (sep == 0 && is_blank_code(c)) {
+      int b;
+      do {
+        b = r.get();
+      } while (is_blank_code(b));
+      if (b == kEof) return false;
+      if (b == '\r') {
+        r.get();
+        return false;
+      }
+      r.unget();
+      ++i;
+    } else if (sep != 0 && c == sep) {
+      ++i;
+    }
+  }
+  return true;
+}
+
+std::string ref_copy_field(Ref& r, size_t m, uint16_t sep) {
+  std::string copy;
+  for (;;) {
+    int c = ref_read_char(r);
+    if (c == kEof) break;
+    if (sep != 0 && c == sep) {
+      ref_skip_line(r);
+      break;
+    }
+    if (c > 0xFF) {
+      if (copy.size() + 2 > m) {
+        ref_skip_line(r);
+        break;
+      }
+      copy += static_cast<char>(c >> 8);
+      copy += static_cast<char>(c & 0xFF);
+      continue;
+    }
+    if (c == '\r') {
+      r.get();
+      break;
+    }
+    if (sep == 0 && is_blank_code(c)) {
+      ref_skip_line(r);
+      break;
+    }
+    if (copy.size() == m) {
+      ref_skip_line(r);
+      break;
+    }
+    copy += static_cast<char>(c);
+  }
+  return copy;
+}
+
+void ref_write_field(Ref& r, std::string& out, uint16_t sep) {
+  for (;;) {
+    int c = ref_read_char(r);
+    if (c == kEof) break;
+    if (c == '\r') {
+      r.get();
+      break;
+    }
+    if (sep != 0 ? c == sep : is_blank_code(c)) {
+      ref_skip_line(r);
+      break;
+    }
+    if (c > 0xFF) out += static_cast<char>(c >> 8);
+    out += static_cast<char>(c & 0xFF);
+  }
+}
+
+bool ref_position_line(Ref& r, int n, const std::string& mark) {
+  if (n < 1) return false;
+  if (n == 1) return true;
+  ref_skip_line(r);
+  size_t start = 0;
+  size_t after = 0;
+  for (int i = 2; i <= n; ++i) {
+    start = r.p;
+    LineKind kind = ref_classify(r, mark, &after);
+    if (kind == LineKind::End) return false;
+    if (kind == LineKind::Record) {
+      r.p = start;
+      return false;
+    }
+  }
+  r.p = start;
+  return true;
+}
+
+bool ref_position_record(Ref& r, int n, const std::string& mark) {
+  size_t after = 0;
+  for (int k = 0;;) {
+    size_t start = r.p;
+    LineKind kind = ref_classify(r, mark, &after);
+    if (kind == LineKind::End) return false;
+    if (kind == LineKind::Record) {
+      if (k == n) {
+        r.p = start;
+        return true;
+      }
+      ++k;
+    }
+  }
+}
+
+void ref_copy_to_record_end(Ref& r, std::string& out, const std::string& mark) {
+  ref_copy_line(r, out);
+  size_t after = 0;
+  for (;;) {
+    size_t line = r.p;
+    if (ref_classify(r, mark, &after) != LineKind::Plain) return;
+    r.p = line;
+    ref_copy_line(r, out);
+  }
+}
+
+struct RefSlot {
+  bool selected;
+  std::string key;
+  uint16_t line_number;
+  size_t offset;
+};
+
+// The record scan with a fixed line and field address.
+std::vector<RefSlot> ref_scan(const std::string& s, const std::string& mark, uint16_t sep,
+                              int l, int f) {
+  std::vector<RefSlot> slots;
+  Ref r{s};
+  uint16_t line = 0;
+  for (;;) {
+    size_t start = r.p;
+    size_t after = 0;
+    LineKind kind = ref_classify(r, mark, &after);
+    if (kind == LineKind::End) return slots;
+    ++line;
+    if (kind == LineKind::Plain) continue;
+    RefSlot slot{false, "", line, start};
+    r.p = after;
+    if (ref_position_line(r, l, mark) && ref_position_field(r, f, sep)) {
+      slot.key = ref_copy_field(r, kKeyBytes, sep);
+      slot.selected = true;
+    }
+    slots.push_back(slot);
+    r.p = start;
+    ref_skip_line(r);
+  }
+}
+
+// ---- Inputs ---------------------------------------------------------------
+
+// Bytes that make the content of lines: blanks, separators, the marks' bytes,
+// lead bytes, bytes that are trail bytes after a lead byte (0x40 '@', 0x5C,
+// 0x7C '|') and NUL.
+const uint8_t kContent[] = {'a', 'b', ' ', ' ', '\t', ',', '@', '@', 0x81, 0x9F,
+                            0xE0, 0xFC, 0x40, 0x5C, 0x7C, 0x00, 'x', 'y', 0x41};
+
+// Mostly lines that end in CR LF, some starting with a mark, short ones in
+// runs long enough for bulk steps and now and then a long one; sprinkled
+// with lone CRs and LFs, a CR before another byte, a lead byte before a CR,
+// and files that end inside a line or in a lead byte.
+std::string random_input(std::mt19937& rng, const std::string& mark) {
+  std::string s;
+  const int lines = static_cast<int>(rng() % 80);
+  const int dirt = static_cast<int>(rng() % 4);  // 0: clean files are common too
+  for (int i = 0; i < lines; ++i) {
+    if (rng() % 6 == 0) s += mark;
+    size_t len = rng() % 10 == 0 ? 100 + rng() % 300 : rng() % 24;
+    for (size_t k = 0; k < len; ++k) {
+      s += static_cast<char>(kContent[rng() % sizeof kContent]);
+      if (dirt > 0 && rng() % (60 / dirt) == 0) {
+        const char* bad[] = {"\r", "\n", "\r\r\n", "\n\n", "\x81\r\n", "\r@", "\xE0\n", "\r\x81"};
+        s += bad[rng() % 8];
+      }
+    }
+    s += "\r\n";
+  }
+  switch (rng() % 6) {
+    case 0:
+      s += "tail";
+      break;
+    case 1:
+      s += "\x81";
+      break;
+    case 2:
+      s += mark.substr(0, mark.size() / 2);
+      break;
+    case 3:
+      s += "\r";
+      break;
+    default:
+      break;
+  }
+  return s;
+}
+
+const std::string kMarks[] = {"@", "@", "@@", "a@", "\x81", "\x81@", "\r", "\n", "", ",", "@\n"};
+const uint16_t kSeparators[] = {0, 0, ',', '@', '\t', 0x8140, 0x815C, '\r', '\n', 0x40};
+
+// A file-backed stream over `bytes` that reads `read_size` bytes at a time.
+InStream file_stream(const std::string& bytes, size_t read_size) {
+  int fd = memfd_create("kivo-fast-path", MFD_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  return InStream(fd, 0, true, read_size);
+}
+
+// The streams every input is read through: in memory, and from a file with
+// reads of a few bytes.
+std::vector<InStream> streams_over(const std::string& bytes, std::mt19937& rng) {
+  std::vector<InStream> streams;
+  streams.push_back(InStream::from_bytes(bytes));
+  const size_t sizes[] = {1, 2, 3, 5, 16, 200};
+  streams.push_back(file_stream(bytes, sizes[rng() % 6]));
+  return streams;
+}
+
+std::string show(const std::string& s) { return testing::PrintToString(s); }
+
+// ---- The comparison ---------------------------------------------------------
+
+// One random operation at a random position, fast against the rules.
+void check_one(InStream& in, const std::string& s, const std::string& mark, std::mt19937& rng) {
+  const size_t start = rng() % (s.size() + 1);
+  in.seek(static_cast<int64_t>(start));
+  Ref r{s, start};
+  std::string fast;
+  std::string slow;
+  const int op = static_cast<int>(rng() % 14);
+  SCOPED_TRACE(testing::Message() << "operation " << op << " at " << start);
+  {
+    OutStream out(&fast);
+    switch (op) {
+      case 0: {
+        int64_t after = -1;
+        size_t ref_after = 0;
+        LineKind kind = classify_line(in, mark, &after);
+        ASSERT_EQ(kind, ref_classify(r, mark, &ref_after));
+        if (kind == LineKind::Record) {
+          EXPECT_EQ(after, static_cast<int64_t>(ref_after));
+        }
+        break;
+      }
+      case 1:
+        ASSERT_EQ(skip_line(in), ref_skip_line(r));
+        break;
+      case 2:
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(read_char(in), ref_read_char(r));
+        break;
+      case 3:
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(read_char_by_bytes(in), ref_read_char(r));
+        break;
+      case 4:
+        copy_line(in, out);
+        ref_copy_line(r, slow);
+        break;
+      case 5: {
+        int n = 1 + static_cast<int>(rng() % 12);
+        copy_columns(in, out, n);
+        ref_copy_columns(r, slow, n);
+        break;
+      }
+      case 6: {
+        int n = static_cast<int>(rng() % 5);
+        ASSERT_EQ(position_field(in, n), ref_position_field(r, n, options.separator));
+        break;
+      }
+      case 7: {
+        const size_t limits[] = {0, 1, 2, 3, 5, kKeyBytes};
+        size_t m = limits[rng() % 6];
+        char buf[kKeyBytes + 1];
+        size_t n = copy_field(in, buf, m);
+        std::string want = ref_copy_field(r, m, options.separator);
+        ASSERT_EQ(std::string(buf, n), want);
+        ASSERT_EQ(buf[n], '\0');
+        break;
+      }
+      case 8: {
+        int width = write_field(in, out);
+        ref_write_field(r, slow, options.separator);
+        out.flush();
+        ASSERT_EQ(width, static_cast<int>(fast.size()));
+        break;
+      }
+      case 9: {
+        int n = static_cast<int>(rng() % 5);
+        ASSERT_EQ(position_line(in, n), ref_position_line(r, n, mark));
+        break;
+      }
+      case 10: {
+        int n = static_cast<int>(rng() % 4);
+        ASSERT_EQ(position_record(in, n), ref_position_record(r, n, mark));
+        break;
+      }
+      case 11:
+        copy_to_record_end(in, out);
+        ref_copy_to_record_end(r, slow, mark);
+        break;
+      case 12: {
+        if (mark.empty()) return;
+        // k classifications that all say plain, k as many as the bulk passed.
+        int k = skip_plain_lines(in, mark);
+        size_t after = 0;
+        for (int i = 0; i < k; ++i) ASSERT_EQ(ref_classify(r, mark, &after), LineKind::Plain);
+        break;
+      }
+      case 13: {
+        if (mark.empty()) return;
+        // The lines as the line by line record copy takes them, up to where
+        // the bulk copy stopped.
+        copy_plain_lines(in, out, mark);
+        const size_t stop = static_cast<size_t>(in.tell());
+        size_t after = 0;
+        while (r.p < stop) {
+          size_t line = r.p;
+          ASSERT_EQ(ref_classify(r, mark, &after), LineKind::Plain);
+          r.p = line;
+          ref_copy_line(r, slow);
+        }
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(fast, slow);
+  EXPECT_EQ(in.tell(), static_cast<int64_t>(r.p)) << show(s.substr(start, 40));
+}
+
+// Is [from, to) of s whole lines that end in CR LF, with no other CR or LF?
+bool whole_clean_lines(const std::string& s, size_t from, size_t to) {
+  if (to - from < 2 || s[to - 2] != '\r' || s[to - 1] != '\n') return false;
+  for (size_t i = from; i + 1 < to; ++i) {
+    if ((s[i] == '\r') != (s[i + 1] == '\n')) return false;
+  }
+  return s[from] != '\n';
+}
+
+// The scan against the rules, and every record written with "$0" against the
+// line by line copy; a clean length must be what that copy writes.
+void check_scan(InStream& in, const std::string& s, const std::string& mark) {
+  const int l = options.address_line;
+  const int f = options.address_field;
+  std::vector<RefSlot> want = ref_scan(s, mark, options.separator, l, f);
+  if (want.size() > static_cast<size_t>(kIndexEntries)) return;
+  std::unique_ptr<RecordTable> table = RecordTable::allocate();
+  in.seek(0);
+  int n = scan_records(in, *table);
+  ASSERT_EQ(n, static_cast<int>(want.size()));
+  options.format = "$0";
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    const RecordSlot& slot = table->slot(i);
+    EXPECT_EQ((slot.flags & SELECTED) != 0, want[i].selected);
+    EXPECT_EQ(std::string(slot.key), std::string(want[i].key.c_str()));  // a NUL ends a key
+    EXPECT_EQ(slot.line_number, want[i].line_number);
+    ASSERT_EQ(slot.offset, static_cast<int64_t>(want[i].offset));
+    Ref r{s, want[i].offset};
+    std::string slow;
+    ref_copy_to_record_end(r, slow, mark);
+    if (slot.clean_length > 0) {
+      EXPECT_EQ(s.substr(slot.offset, slot.clean_length), slow);
+      EXPECT_TRUE(whole_clean_lines(s, slot.offset, slot.offset + slot.clean_length));
+    }
+    std::string fast;
+    {
+      OutStream out(&fast);
+      write_record(in, out, slot, "");
+    }
+    EXPECT_EQ(fast, slow);
+  }
+}
+
+// The clean check looks back over bytes just read: true only for whole clean
+// lines.
+void check_clean_lines(InStream& in, const std::string& s, std::mt19937& rng) {
+  size_t from = rng() % (s.size() + 1);
+  size_t to = from + rng() % (s.size() - from + 1);
+  in.seek(static_cast<int64_t>(from));
+  for (size_t i = from; i < to; ++i) in.get();
+  if (passed_clean_lines(in, static_cast<int64_t>(from))) {
+    EXPECT_TRUE(whole_clean_lines(s, from, to)) << show(s.substr(from, to - from));
+  }
+  EXPECT_EQ(in.tell(), static_cast<int64_t>(to));
+  std::string fast;
+  {
+    OutStream out(&fast);
+    in.seek(static_cast<int64_t>(from));
+    copy_bytes(in, out, to - from);
+  }
+  EXPECT_EQ(fast, s.substr(from, to - from));
+  EXPECT_EQ(in.tell(), static_cast<int64_t>(to));
+}
+
+TEST(FastPaths, AgreeWithTheByteByByteRules) {
+  std::mt19937 rng(20240607);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
+    const std::string s = random_input(rng, mark);
+    reset_options();
+    options.record_mark = mark.c_str();
+    options.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
+    options.address_line = static_cast<int>(rng() % 3);
+    options.address_field = 1 + static_cast<int>(rng() % 3);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", mark " << show(mark)
+                                    << ", separator " << options.separator << ", input "
+                                    << show(s));
+    for (InStream& in : streams_over(s, rng)) {
+      for (int k = 0; k < 12; ++k) check_one(in, s, mark, rng);
+      check_clean_lines(in, s, rng);
+      check_scan(in, s, mark);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// The bulk paths must actually take the runs they are made for, or the
+// comparison above proves little: clean short lines go in one call, and a
+// clean record's text is known to be clean.
+TEST(FastPaths, CleanShortLinesPassInBulk) {
+  reset_options();
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  const std::string data = "@r\r\n" + lines + "@s\r\n";
+  InStream in = InStream::from_bytes(data);
+  in.seek(4);
+  EXPECT_GT(skip_plain_lines(in, "@"), 190);
+  std::string copied;
+  {
+    OutStream out(&copied);
+    in.seek(4);
+    copy_plain_lines(in, out, "@");
+  }
+  EXPECT_GT(copied.size(), lines.size() - 200);
+  EXPECT_EQ(copied, lines.substr(0, copied.size()));
+
+  std::unique_ptr<RecordTable> table = RecordTable::allocate();
+  in.seek(0);
+  ASSERT_EQ(scan_records(in, *table), 2);
+  EXPECT_EQ(table->slot(0).clean_length, 4 + lines.size());
+  EXPECT_EQ(table->slot(1).clean_length, 4u);
+}
+
+}  // namespace
+}  // namespace kivo
