@@ -143,7 +143,8 @@ void walk_copies(std::string_view bytes, int columns) {
 
 // Lines and fields of every record, with buffers of exactly the promised
 // size so that the sanitizer sees any byte written past them.
-void walk_fields(std::string_view bytes, const Scan& s, std::string_view mark, int line, int field) {
+void walk_fields(std::string_view bytes, const Scan& s, std::string_view mark, int line,
+                 int field) {
   InStream in = InStream::from_bytes(bytes);
   for (int i = 0; i < s.n; ++i) {
     int64_t start = s.slots[i].offset + static_cast<int64_t>(mark.size());
@@ -206,8 +207,8 @@ void run_once(std::string_view input) {
   options.record_mark = mark.c_str();
   if (sep.size() == 1) options.separator = static_cast<uint8_t>(sep[0]);
   if (sep.size() >= 2)
-    options.separator = static_cast<uint16_t>(static_cast<uint8_t>(sep[0]) << 8 |
-                                              static_cast<uint8_t>(sep[1]));
+    options.separator =
+        static_cast<uint16_t>(static_cast<uint8_t>(sep[0]) << 8 | static_cast<uint8_t>(sep[1]));
   options.line_string = line_string.c_str();
   options.field_string = field_string.c_str();
 

@@ -76,7 +76,7 @@ void run_once(std::string_view input) {
   write_file("B", take_part(rest));
   write_file("C.DAT", take_part(rest));
   write_file("FMT", take_part(rest));
-  std::string data(rest);  // never a null view (see FuzzRegression in faults_test.cc)
+  std::string data(rest);
   write_file("MAIN", data);
 
   int free_fd = lowest_free_fd();

@@ -14,7 +14,7 @@ namespace kivo::fuzz {
 
 namespace {
 
-std::string scratch;  // the scratch folder, removed at exit
+std::string scratch;              // the scratch folder, removed at exit
 int terminal_fd = STDERR_FILENO;  // standard error as the process started
 std::string start_dir;            // where the process started
 

@@ -54,7 +54,6 @@ std::vector<Read> read_all(InStream& in, size_t size, std::string_view completio
 void run_once(std::string_view input) {
   size_t nul = input.find('\0');
   std::string completion(input.substr(0, nul));
-  // A std::string, never a null view: see FuzzRegression in faults_test.cc.
   std::string data(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
 
   reset_options();

@@ -104,10 +104,10 @@ class InStream {
   bool owns_ = false;
   bool at_eof_ = false;
   std::unique_ptr<uint8_t[]> buf_;
-  size_t capacity_ = 0;    // bytes buf_ holds
-  size_t read_size_ = 0;   // bytes of a read while reading goes on
-  size_t next_read_ = 0;   // bytes of the next read
-  int64_t base_ = 0;       // file position of buf_[0]
+  size_t capacity_ = 0;   // bytes buf_ holds
+  size_t read_size_ = 0;  // bytes of a read while reading goes on
+  size_t next_read_ = 0;  // bytes of the next read
+  int64_t base_ = 0;      // file position of buf_[0]
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;  // end of the buffered run
 };

@@ -27,15 +27,18 @@ bool ends_field(int c) {
 // field. A lead byte that is the window's last byte ends the run, since its
 // trail byte is not in the window.
 size_t field_run(std::span<const uint8_t> w, size_t limit) {
+  const uint16_t separator = options.separator;
   const size_t end = w.size() < limit ? w.size() : limit;
   size_t i = 0;
   while (i < end) {
     uint8_t b = w[i];
-    size_t width = is_lead(b) ? 2 : 1;
-    if (i + width > end) break;
-    int c = width == 2 ? b << 8 | w[i + 1] : b;
-    if (c == '\r' || ends_field(c)) break;
-    i += width;
+    if (is_lead(b)) {
+      if (i + 2 > end || (b << 8 | w[i + 1]) == separator) break;
+      i += 2;
+    } else {
+      if (b == '\r' || (separator == 0 ? is_blank(b) : b == separator)) break;
+      ++i;
+    }
   }
   return i;
 }

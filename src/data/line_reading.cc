@@ -19,19 +19,22 @@ namespace {
 // for the compiler to turn the loop into vector operations.
 constexpr size_t kStep = 128;
 
-// One step over p[0..kStep): returns the LFs among them, or -1 when p[0..kStep]
-// (one byte more) shows a CR without its LF, an LF without its CR (from p[1]
-// on), or an LF followed by `first`.
-int plain_step(const uint8_t* p, uint8_t first) {
-  uint8_t lines = 0;
+// One step over p[0..kStep), taken when p[0..kStep] (one byte more) shows
+// every CR followed by LF, every LF from p[1] on after a CR, no LF followed
+// by `first`, and at least one LF (long lines are cheaper one by one). Adds
+// the LFs to *lines when taken. Returns whether it was.
+bool plain_step(const uint8_t* p, uint8_t first, int* lines) {
+  uint8_t lfs = 0;
   uint8_t stop = 0;
   for (size_t j = 0; j < kStep; ++j) {
     uint8_t lf = p[j] == '\n';
     stop |= (p[j] == '\r') ^ (p[j + 1] == '\n');
     stop |= lf & (p[j + 1] == first);
-    lines += lf;
+    lfs += lf;
   }
-  return stop ? -1 : lines;
+  if (stop != 0 || lfs == 0) return false;
+  *lines += lfs;
+  return true;
 }
 
 // Does some byte of p[0..n) break the pairing of CR and LF: a CR not followed
@@ -54,43 +57,43 @@ bool breaks_pairing(const uint8_t* p, size_t n) {
   }
 }
 
+// The start of the line after the one at w[start] when that line ends in the
+// window and is clean, else 0.
+size_t after_clean_line(std::span<const uint8_t> w, size_t start) {
+  const void* found = memchr(w.data() + start, '\n', w.size() - start);
+  if (found == nullptr) return 0;
+  size_t lf = static_cast<const uint8_t*>(found) - w.data();
+  if (breaks_pairing(w.data() + start, lf - start)) return 0;
+  return lf + 1;
+}
+
 // The length of the whole clean lines at the start of w (a line start) that
-// classification calls plain; sets *lines to their number. Runs of short
-// lines go in steps: every line start up to the end of the last step taken
-// is checked, so such a run ends at the last LF inside the steps (a step
-// without a line end is not taken: long lines go one by one). Where a step
-// cannot be taken, lines go one at a time up to the end of that step.
+// classification calls plain; sets *lines to their number. Lines go one at a
+// time at first (the few plain lines of a short record then cost no step
+// that fails), then in steps: every line start up to the end of the last
+// step taken is checked, so the run goes on from the last LF inside the
+// steps. Where a step fails, lines go one at a time to the end of that step.
 size_t plain_run(std::span<const uint8_t> w, uint8_t first, int* lines) {
   const uint8_t* p = w.data();
-  const size_t size = w.size();
-  size_t start = 0;      // a line start; the lines before it are passed
+  size_t start = 0;           // a line start; the lines before it are passed
   size_t one_by_one = kStep;  // lines go one at a time before this position
-  int count = 0;
-  while (start < size && p[start] != first && p[start] != '\n') {
-    size_t checked = start;
+  *lines = 0;
+  while (start < w.size() && p[start] != first && p[start] != '\n') {
     if (start >= one_by_one) {
-      int n = 0;
-      int k;
-      while (size - checked > kStep && (k = plain_step(p + checked, first)) > 0) {
-        n += k;
-        checked += kStep;
-      }
-      one_by_one = checked + kStep;
-      if (checked > start) {
-        const void* lf = memrchr(p + checked - kStep, '\n', kStep);
+      size_t end = start;  // of the steps taken
+      while (w.size() - end > kStep && plain_step(p + end, first, lines)) end += kStep;
+      one_by_one = end + kStep;
+      if (end > start) {
+        const void* lf = memrchr(p + end - kStep, '\n', kStep);  // each step holds one
         start = static_cast<const uint8_t*>(lf) - p + 1;
-        count += n;
         continue;
       }
     }
-    const void* found = memchr(p + start, '\n', size - start);
-    if (found == nullptr) break;
-    size_t lf = static_cast<const uint8_t*>(found) - p;
-    if (breaks_pairing(p + start, lf - start)) break;
-    start = lf + 1;
-    ++count;
+    size_t next = after_clean_line(w, start);
+    if (next == 0) break;
+    start = next;
+    ++*lines;
   }
-  *lines = count;
   return start;
 }
 

@@ -255,8 +255,8 @@ struct RefSlot {
 };
 
 // The record scan with a fixed line and field address.
-std::vector<RefSlot> ref_scan(const std::string& s, const std::string& mark, uint16_t sep,
-                              int l, int f) {
+std::vector<RefSlot> ref_scan(const std::string& s, const std::string& mark, uint16_t sep, int l,
+                              int f) {
   std::vector<RefSlot> slots;
   Ref r{s};
   uint16_t line = 0;
@@ -284,18 +284,24 @@ std::vector<RefSlot> ref_scan(const std::string& s, const std::string& mark, uin
 // Bytes that make the content of lines: blanks, separators, the marks' bytes,
 // lead bytes, bytes that are trail bytes after a lead byte (0x40 '@', 0x5C,
 // 0x7C '|') and NUL.
-const uint8_t kContent[] = {'a', 'b', ' ', ' ', '\t', ',', '@', '@', 0x81, 0x9F,
+const uint8_t kContent[] = {'a',  'b',  ' ',  ' ',  '\t', ',',  '@', '@', 0x81, 0x9F,
                             0xE0, 0xFC, 0x40, 0x5C, 0x7C, 0x00, 'x', 'y', 0x41};
 
 // Mostly lines that end in CR LF, some starting with a mark, short ones in
 // runs long enough for bulk steps and now and then a long one; sprinkled
-// with lone CRs and LFs, a CR before another byte, a lead byte before a CR,
-// and files that end inside a line or in a lead byte.
+// with lone CRs and LFs (also at line starts), a CR before another byte, a
+// lead byte before a CR or LF, and files that end inside a line, in a CR, in
+// a lead byte or in the start of the mark.
 std::string random_input(std::mt19937& rng, const std::string& mark) {
   std::string s;
   const int lines = static_cast<int>(rng() % 80);
   const int dirt = static_cast<int>(rng() % 4);  // 0: clean files are common too
   for (int i = 0; i < lines; ++i) {
+    if (dirt > 0 && rng() % 12 == 0) {
+      // At a line start: a bare LF, or a CR before another byte.
+      s += rng() % 2 ? "\n" : "\r";
+      s += static_cast<char>(kContent[rng() % sizeof kContent]);
+    }
     if (rng() % 6 == 0) s += mark;
     size_t len = rng() % 10 == 0 ? 100 + rng() % 300 : rng() % 24;
     for (size_t k = 0; k < len; ++k) {
@@ -532,9 +538,9 @@ TEST(FastPaths, AgreeWithTheByteByByteRules) {
     options.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
     options.address_line = static_cast<int>(rng() % 3);
     options.address_field = 1 + static_cast<int>(rng() % 3);
-    SCOPED_TRACE(testing::Message() << "round " << round << ", mark " << show(mark)
-                                    << ", separator " << options.separator << ", input "
-                                    << show(s));
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << ", mark " << show(mark) << ", separator "
+                 << options.separator << ", input " << show(s));
     for (InStream& in : streams_over(s, rng)) {
       for (int k = 0; k < 12; ++k) check_one(in, s, mark, rng);
       check_clean_lines(in, s, rng);

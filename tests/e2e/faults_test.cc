@@ -72,15 +72,15 @@ std::string read_all(const std::string& path) {
 }
 
 // Comment lines, then records out of key order, the last without a line end.
-const std::string kBooks = sj(
-    "蔵書の一覧: 読書会の本棚にある本と、その冊数や貸し出しの覚え書き\n"
-    "@Solaris Lem 1961\n 二冊、うち一冊は貸し出し中\n@Dune Herbert 1965\n 文庫\n"
-    "@Ubik Dick 1969");
+const std::string kBooks =
+    sj("蔵書の一覧: 読書会の本棚にある本と、その冊数や貸し出しの覚え書き\n"
+       "@Solaris Lem 1961\n 二冊、うち一冊は貸し出し中\n@Dune Herbert 1965\n 文庫\n"
+       "@Ubik Dick 1969");
 // What -o -s writes for it: comments, then the records sorted by key.
-const std::string kBooksSorted = sj(
-    "蔵書の一覧: 読書会の本棚にある本と、その冊数や貸し出しの覚え書き\n"
-    "@Dune Herbert 1965\n 文庫\n@Solaris Lem 1961\n 二冊、うち一冊は貸し出し中\n"
-    "@Ubik Dick 1969\n");
+const std::string kBooksSorted =
+    sj("蔵書の一覧: 読書会の本棚にある本と、その冊数や貸し出しの覚え書き\n"
+       "@Dune Herbert 1965\n 文庫\n@Solaris Lem 1961\n 二冊、うち一冊は貸し出し中\n"
+       "@Ubik Dick 1969\n");
 
 TEST(Overwrite, TemporaryFileWriteFailureKeepsTheDataFile) {
   // The limit also holds for the runner's stderr file, so it leaves room
@@ -128,8 +128,8 @@ TEST(Overwrite, FailedCopyBackKeepsTheWholeOutputInTheTemporaryFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, open_failed("DIR") + overwrite_failed("DIR"));
-  EXPECT_EQ(r.files, (std::map<std::string, std::string>{
-                         {"DIR/inner", "x"}, {"B", b}, {"KIVO.$$$", b}}));
+  EXPECT_EQ(r.files,
+            (std::map<std::string, std::string>{{"DIR/inner", "x"}, {"B", b}, {"KIVO.$$$", b}}));
 }
 
 TEST(Overwrite, TemporaryFileAsSymbolicLinkIsNeverWrittenThrough) {
@@ -137,9 +137,8 @@ TEST(Overwrite, TemporaryFileAsSymbolicLinkIsNeverWrittenThrough) {
   write_at(own.at("victim"), 0, "precious\r\n");
   for (std::string target : {own.at("victim"), own.at("absent")}) {
     SCOPED_TRACE(target);
-    Result r = run({.files = {{"A", kBooks}},
-                    .args = {"-o", "A"},
-                    .symlinks = {"KIVO.$$$=" + target}});
+    Result r =
+        run({.files = {{"A", kBooks}}, .args = {"-o", "A"}, .symlinks = {"KIVO.$$$=" + target}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, open_failed("KIVO.$$$"));
@@ -261,10 +260,11 @@ TEST(HostileInput, BytesThatAreNoTextAreCopiedAsTheyStand) {
       {"lead byte before the mark", "\x82@a\r\n@b\r\n", {}, "@b\r\n"},
       {"lead byte alone on a line", "@a\r\n\x82\r\n@b", {}, "@a\r\n\x82\r\n@b\r\n"},
       // The key stops short of a character that would cross byte 30.
-      {"lead byte as the 30th key byte", "@" + std::string(29, 'k') + "\x82\xA0\r\n@b\r\n",
-       {"-k", std::string(29, 'k'), "-e", "$11.$m"}, std::string(29, 'k') + "\x82\xA0\r\n"},
-      {"lead byte before the separator", "@a\x82,b,c\r\n", {"-,", ",", "-e", "$12.$m"},
-       "c\r\n"},
+      {"lead byte as the 30th key byte",
+       "@" + std::string(29, 'k') + "\x82\xA0\r\n@b\r\n",
+       {"-k", std::string(29, 'k'), "-e", "$11.$m"},
+       std::string(29, 'k') + "\x82\xA0\r\n"},
+      {"lead byte before the separator", "@a\x82,b,c\r\n", {"-,", ",", "-e", "$12.$m"}, "c\r\n"},
       {"control bytes", "@\x1a\x7f\x01\r\n\x1a", {}, "@\x1a\x7f\x01\r\n\x1a\r\n"},
   };
   for (const Case& c : cases) {
@@ -398,10 +398,9 @@ TEST(UnreadableInputs, UnderOverwriteTheOutputOfTheOthersReachesTheFirstFile) {
 }
 
 // Found by fuzz_tag_line, at unit level since only memory streams are
-// affected: from_bytes over an empty view whose data() is null hands the
-// null pointer to memcpy, which UBSan reports (nonnull-attribute). Fix in
-// src/data/byte_stream.cc: copy only when the view is not empty.
-TEST(FuzzRegression, DISABLED_MemoryStreamOverANullEmptyView) {
+// affected: from_bytes over an empty view whose data() is null handed the
+// null pointer to memcpy, which UBSan reports (nonnull-attribute).
+TEST(FuzzRegression, MemoryStreamOverANullEmptyView) {
   InStream in = InStream::from_bytes(std::string_view());
   EXPECT_EQ(in.get(), kEof);
   in.seek(0);
