@@ -10,10 +10,47 @@ namespace kivo {
 
 namespace {
 
-// True iff the record at a belongs after the record at b.
+// Byte order of two keys over at most 30 bytes: compare_keys without -kn,
+// inline for the sort's inner loop.
+int compare_key_bytes(const char* a, const char* b) {
+  for (int i = 0; i < kKeyBytes; ++i) {
+    int x = static_cast<uint8_t>(a[i]);
+    int y = static_cast<uint8_t>(b[i]);
+    if (x != y || x == 0) return x - y;
+  }
+  return 0;
+}
+
+// True iff the record at a belongs after the record at b: by key, then by
+// file offset.
+template <bool kNumeric>
 bool orders_after(const RecordSlot& a, const RecordSlot& b) {
-  int c = compare_keys(a.key, b.key);
+  int c = kNumeric ? key_value(a.key) - key_value(b.key) : compare_key_bytes(a.key, b.key);
   return c > 0 || (c == 0 && b.offset < a.offset);
+}
+
+// One comb pass with the given gap. Returns the number of exchanges.
+template <bool kNumeric>
+int comb_pass(RecordSlot** e, int n, int gap) {
+  int swaps = 0;
+  for (int i = 0; i < n - gap; ++i) {
+    RecordSlot* x = e[i];
+    RecordSlot* y = e[i + gap];
+    bool swap = orders_after<kNumeric>(*x, *y);
+    e[i] = swap ? y : x;
+    e[i + gap] = swap ? x : y;
+    swaps += swap;
+  }
+  return swaps;
+}
+
+template <bool kNumeric>
+void comb_sort(RecordSlot** e, int n) {
+  for (int gap = n;;) {
+    gap = next_comb_gap(gap);
+    int swaps = comb_pass<kNumeric>(e, n, gap);
+    if (swaps == 0 && gap <= 1) return;
+  }
 }
 
 }  // namespace
@@ -31,7 +68,7 @@ int16_t key_value(const char* key) {
 
 int compare_keys(const char* a, const char* b) {
   if (options.has(KEY_NUMERIC)) return key_value(a) - key_value(b);
-  return strncmp(a, b, kKeyBytes);
+  return compare_key_bytes(a, b);
 }
 
 int next_comb_gap(int gap) {
@@ -42,18 +79,10 @@ int next_comb_gap(int gap) {
 }
 
 void sort_records(RecordTable& table, int n) {
-  RecordSlot** e = table.entries();
-  int gap = n;
-  for (;;) {
-    gap = next_comb_gap(gap);
-    int swaps = 0;
-    for (int i = 0; i < n - gap; ++i) {
-      if (orders_after(*e[i], *e[i + gap])) {
-        std::swap(e[i], e[i + gap]);
-        ++swaps;
-      }
-    }
-    if (swaps == 0 && gap <= 1) return;
+  if (options.has(KEY_NUMERIC)) {
+    comb_sort<true>(table.entries(), n);
+  } else {
+    comb_sort<false>(table.entries(), n);
   }
 }
 
