@@ -212,7 +212,9 @@ InStream file_stream(const std::string& bytes) {
   EXPECT_GE(fd, 0);
   EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   unlink(path.c_str());
-  return InStream(fd, 0, true);
+  // Small reads keep the buffered run shorter than the data, so that the
+  // window is refilled inside lines and matches.
+  return InStream(fd, 0, true, 4096);
 }
 
 void compare_with_reference(const std::string& data, const std::string& mark, InStream& in,
