@@ -8,9 +8,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
+# CMake's sub-make would otherwise announce every directory it enters.
+QUIET := -- --no-print-directory
+
 build:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) --target kivo $(QUIET)
 
 demo: build
 	@./examples/demo.sh $(BUILD)/kivo
@@ -20,11 +23,12 @@ demo: build
 test: test-fast test-asan fuzz-smoke
 
 test-fast: build
+	@cmake --build $(BUILD) -j $(JOBS) $(QUIET)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKIVO_SANITIZE=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) $(QUIET)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Fuzzing with clang's libFuzzer (fuzz/): `make fuzz-smoke` runs every target
