@@ -101,7 +101,10 @@ Result run(const Run& r) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     int in = -1;
     if (r.stdin_kind == Stdin::DevNull) in = open("/dev/null", O_RDONLY);
-    if (r.stdin_kind == Stdin::File) in = open(stdin_path.c_str(), O_RDONLY);
+    if (r.stdin_kind == Stdin::File) {
+      in = open(stdin_path.c_str(), O_RDONLY);
+      lseek(in, r.input_offset, SEEK_SET);
+    }
     if (r.stdin_kind == Stdin::Pipe) {
       in = in_pipe[0];
       close(in_pipe[1]);

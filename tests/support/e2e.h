@@ -26,6 +26,7 @@ struct Run {
   std::map<std::string, unsigned> file_modes = {};  // permission bits set before the run
   std::vector<std::string> fifos = {};  // named pipes made before the run (no writer)
   int timeout_seconds = 0;  // > 0: the child is killed (SIGKILL) after that long
+  long input_offset = 0;    // Stdin::File: where the descriptor's offset stands at start
 };
 
 struct Result {
