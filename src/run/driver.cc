@@ -182,6 +182,19 @@ bool process_data_file(InStream& in, OutStream& out, const char* name, Allocator
   return true;
 }
 
+namespace {
+
+// The inputs one after another, and the overwrite. Returns the exit status.
+int run_inputs(const CommandLine& line, int argc, char** argv) {
+  OutStream std_out(STDOUT_FILENO, false);
+  int status = line.first_file >= argc ? run_standard_input(line, std_out)
+                                       : run_files(line, argc, argv, std_out);
+  if (!std_out.flush()) status = 1;
+  return status;
+}
+
+}  // namespace
+
 int run_kivo(int argc, char** argv) {
   if (argc > kMaxWords) return 1;
   if (!standard_input_is_device()) options.flags |= STDIN_REDIRECTED;
@@ -203,14 +216,11 @@ int run_kivo(int argc, char** argv) {
   }
   apply_index_reset(line);
   apply_wildcard_rule();
-  if (!load_format_file() || !collect_other_files(options.format)) return 1;
-  if (outcome == ParseOutcome::Exhausted) return 0;
-
-  OutStream std_out(STDOUT_FILENO, false);
-  int status = line.first_file >= argc ? run_standard_input(line, std_out)
-                                       : run_files(line, argc, argv, std_out);
+  int status = 1;
+  if (load_format_file() && collect_other_files(options.format)) {
+    status = outcome == ParseOutcome::Exhausted ? 0 : run_inputs(line, argc, argv);
+  }
   close_other_files();
-  if (!std_out.flush()) status = 1;
   return status;
 }
 
