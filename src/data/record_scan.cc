@@ -17,9 +17,11 @@ namespace {
 // Two strings match when they agree up to the first NUL within 30 bytes.
 bool keys_match(const char* a, const char* b) { return strncmp(a, b, kKeyBytes) == 0; }
 
-// REQUIRES: key holds at most kKeyBytes bytes before its NUL.
+// REQUIRES: key holds at most kKeyBytes bytes before its NUL. The slot's
+// key is zero after the NUL (see RecordSlot).
 void select_with(RecordSlot& slot, const char* key) {
-  memcpy(slot.key, key, strlen(key) + 1);
+  memset(slot.key, 0, sizeof slot.key);
+  memcpy(slot.key, key, strlen(key));
   slot.flags = SELECTED;
 }
 
@@ -117,7 +119,7 @@ int scan_records(InStream& in, RecordTable& table) {
     }
     RecordSlot& slot = table.slot(n);
     slot.flags = 0;
-    slot.key[0] = '\0';
+    memset(slot.key, 0, sizeof slot.key);
     slot.record_number = static_cast<uint16_t>(n);
     slot.line_number = line;
     slot.offset = start;

@@ -1,6 +1,7 @@
 #include "data/record_table.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 namespace kivo {
 
@@ -19,7 +20,7 @@ std::unique_ptr<RecordTable> RecordTable::allocate(Allocator alloc) {
     if (block == nullptr) break;
     for (int i = 0; i < kSlotsPerBlock; ++i) {
       block[i].flags = 0;
-      block[i].key[0] = '\0';
+      memset(block[i].key, 0, sizeof block[i].key);
       block[i].clean_length = 0;
       table->index_[table->capacity_++] = &block[i];
     }

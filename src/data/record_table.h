@@ -25,7 +25,9 @@ struct RecordSlot {
   uint16_t record_number;   // 0-based, in file order
   uint16_t line_number;     // of the record line, from 1; wraps after 65 535
   int64_t offset;           // of the first byte of the record line
-  char key[kKeyBytes + 1];  // NUL-terminated; empty when the address was missing
+  // NUL-terminated, empty when the address was missing; the bytes after the
+  // NUL are zero, so that keys compare as four big-endian words.
+  char key[kKeyBytes + 2];
   // Set by the scan: the bytes of the record's text (from offset up to the
   // next record line or the end) when all of it is whole lines that each end
   // in CR LF, with no other CR or LF; 0 when not known. Output writes such

@@ -23,9 +23,25 @@ int compare_key_bytes(const char* a, const char* b) {
 
 // True iff the record at a belongs after the record at b: by key, then by
 // file offset.
+uint64_t key_word(const char* key, int i) {
+  uint64_t w;
+  memcpy(&w, key + 8 * i, sizeof w);
+  return __builtin_bswap64(w);
+}
+
+// compare_key_bytes over whole slot keys, whose bytes after the NUL are zero.
+int compare_slot_keys(const RecordSlot& a, const RecordSlot& b) {
+  for (int i = 0; i < 4; ++i) {
+    uint64_t x = key_word(a.key, i);
+    uint64_t y = key_word(b.key, i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
 template <bool kNumeric>
 bool orders_after(const RecordSlot& a, const RecordSlot& b) {
-  int c = kNumeric ? key_value(a.key) - key_value(b.key) : compare_key_bytes(a.key, b.key);
+  int c = kNumeric ? key_value(a.key) - key_value(b.key) : compare_slot_keys(a, b);
   return c > 0 || (c == 0 && b.offset < a.offset);
 }
 

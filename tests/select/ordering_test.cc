@@ -142,6 +142,21 @@ TEST(CombSort, LargestTableOrdersByKeyThenOffset) {
   }
 }
 
+TEST(CombSort, HighBytesAndFullLengthKeysOrderAsUnsignedBytes) {
+  reset_options();
+  const std::vector<std::string> keys = {
+      "\x82\xA0",          "\xDF",      "\x81", "a",      std::string(30, 'z'),
+      std::string(29, 'z') + "\xFC", "\xE0\x40", "",     "\x82", std::string(29, 'z'),
+      "\x82\xA0\x82\xA2", "A",          "\xA1", "\x9F\xFC"};
+  const int n = static_cast<int>(keys.size());
+  auto table = make_table(keys);
+  sort_records(*table, n);
+  for (int i = 1; i < n; ++i) {
+    int c = compare_keys(table->slot(i - 1).key, table->slot(i).key);
+    ASSERT_LT(c, 0) << i;
+  }
+}
+
 TEST(CombSort, ZeroAndOneEntryStayPut) {
   reset_options();
   auto table = make_table({"b", "a"});
