@@ -168,18 +168,6 @@ void walk_fields(std::string_view bytes, const Scan& s, std::string_view mark, i
   }
 }
 
-std::string_view take_part(std::string_view& rest) {
-  size_t nul = rest.find('\0');
-  if (nul == std::string_view::npos) {
-    std::string_view all = rest;
-    rest = {};
-    return all;
-  }
-  std::string_view part = rest.substr(0, nul);
-  rest.remove_prefix(nul + 1);
-  return part;
-}
-
 void run_once(std::string_view input) {
   std::string_view rest = input;
   std::string control(take_part(rest));

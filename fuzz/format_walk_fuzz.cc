@@ -31,18 +31,6 @@
 namespace kivo::fuzz {
 namespace {
 
-std::string_view take_part(std::string_view& rest) {
-  size_t nul = rest.find('\0');
-  if (nul == std::string_view::npos) {
-    std::string_view all = rest;
-    rest = {};
-    return all;
-  }
-  std::string_view part = rest.substr(0, nul);
-  rest.remove_prefix(nul + 1);
-  return part;
-}
-
 void set_layout(std::string_view control) {
   static const uint16_t kSeparators[] = {0, ',', '\t', 0x8140, ':'};
   static const char* const kMarks[] = {"@", "", "@@", "\x0c", "\x82\xA0", "#"};

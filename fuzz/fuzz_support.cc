@@ -118,4 +118,16 @@ std::vector<std::string> split(std::string_view bytes, char sep) {
   return parts;
 }
 
+std::string_view take_part(std::string_view& rest) {
+  size_t nul = rest.find('\0');
+  if (nul == std::string_view::npos) {
+    std::string_view all = rest;
+    rest = {};
+    return all;
+  }
+  std::string_view part = rest.substr(0, nul);
+  rest.remove_prefix(nul + 1);
+  return part;
+}
+
 }  // namespace kivo::fuzz

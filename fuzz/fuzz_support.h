@@ -54,6 +54,10 @@ void check_no_descriptor_left(int expected);
 // keeps the input as a crash.
 [[noreturn]] void finding(const char* what);
 
+// The bytes of `rest` up to its first NUL (all of it when there is none);
+// `rest` moves past that NUL.
+std::string_view take_part(std::string_view& rest);
+
 // Splits at every `sep`; n separators give n + 1 parts.
 std::vector<std::string> split(std::string_view bytes, char sep);
 
