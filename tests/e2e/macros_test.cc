@@ -70,10 +70,10 @@ TEST(Macros, MoveToColumnAfterDoubleByteText) {
 TEST(Macros, RangeOfALongFieldStopsAtItsNinetyNinthByte) {
   std::string digits;
   for (int k = 0; k < 120; ++k) digits += static_cast<char>('0' + k % 10);
-  check({{"@x " + digits + "\r\n",
-          {"-e", "[$12P9810][$12P9901][$12L99]"},
-          "[" + digits.substr(97, 2) + "][" + digits.substr(98, 1) + "][" + digits.substr(0, 99) +
-              "]"}});
+  std::string want = "[";
+  want.append(digits, 97, 2).append("][").append(digits, 98, 1).append("][");
+  want.append(digits, 0, 99).append("]");
+  check({{"@x " + digits + "\r\n", {"-e", "[$12P9810][$12P9901][$12L99]"}, want}});
 }
 
 TEST(Macros, LineFoundByContent) {
@@ -101,7 +101,7 @@ TEST(Macros, UnknownCommandEndsTheMacro) {
 
 TEST(Macros, LineCharactersThatOpenOtherMacros) {
   std::string lines = "@L1\r\n";
-  for (int k = 2; k <= 30; ++k) lines += "L" + std::to_string(k) + "\r\n";
+  for (int k = 2; k <= 30; ++k) lines.append("L").append(std::to_string(k)).append("\r\n");
   check({
       {kBooks, {"-e", "[$N1.]"}, "[000011.][000021.]"},
       // "0" opens the record macro: "$01." is the record, then the text "1.".

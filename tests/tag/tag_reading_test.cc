@@ -22,7 +22,7 @@ std::string read_all(const std::string& bytes) {
     if (!calls.empty()) calls += " | ";
     calls += std::to_string(code);
     if (code == TAG_LINE) {
-      calls += " " + std::string(line.name) + " " + std::to_string(line.number);
+      calls.append(" ").append(line.name).append(" ").append(std::to_string(line.number));
     }
     if (code == TAG_END) return calls;
   }
