@@ -1,5 +1,11 @@
 # Front door for the usual tasks; the build itself is CMake.
+# `make`, `make demo`, `make install` and `make bench` build the tool in
+# $(BUILD) with the compiler's warnings shown as warnings. The tests build
+# every target with warnings as errors: the Release configuration in
+# $(TEST_BUILD), the sanitizer build in $(ASAN_BUILD) and the fuzz targets in
+# $(FUZZ_BUILD).
 BUILD ?= build
+TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -8,28 +14,30 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
-# CMake's sub-make would otherwise announce every directory it enters.
-QUIET := -- --no-print-directory
+# $(call quietly,FOLDER,COMMANDS): runs the configure and build commands with
+# their output kept in FOLDER/build.log, shown only when one of them fails.
+quietly = mkdir -p $(1) && { $(2); } >$(1)/build.log 2>&1 || { cat $(1)/build.log >&2; exit 1; }
 
 build:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target kivo $(QUIET)
+	@$(call quietly,$(BUILD),cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  && cmake --build $(BUILD) -j $(JOBS) --target kivo)
 
 demo: build
 	@./examples/demo.sh $(BUILD)/kivo
 
-# Every test: the normal build, the same suite under the sanitizers, and a
-# short run of every fuzz target.
+# Every test: the Release build of every target and its suite, the same suite
+# under the sanitizers, and a short run of every fuzz target.
 test: test-fast test-asan fuzz-smoke
 
-test-fast: build
-	@cmake --build $(BUILD) -j $(JOBS) $(QUIET)
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test-fast:
+	@$(call quietly,$(TEST_BUILD),cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DKIVO_WERROR=ON && cmake --build $(TEST_BUILD) -j $(JOBS))
+	@cd $(TEST_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
 
 test-asan:
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKIVO_SANITIZE=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) $(QUIET)
-	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@$(call quietly,$(ASAN_BUILD),cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  -DKIVO_SANITIZE=ON -DKIVO_WERROR=ON && cmake --build $(ASAN_BUILD) -j $(JOBS))
+	@cd $(ASAN_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
 
 # Fuzzing with clang's libFuzzer (fuzz/): `make fuzz-smoke` runs every target
 # for 20 s from its seed corpus, `make fuzz` for FUZZ_SECONDS each and keeps
@@ -40,8 +48,8 @@ FUZZ_TARGETS := command_line data_scan format_walk tag_line whole_program
 FUZZ_FLAGS = -timeout=10 -dict=fuzz/kivo.dict -print_final_stats=1 -artifact_prefix=$(CURDIR)/fuzz/out/
 
 fuzz-build:
-	@CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@$(call quietly,$(FUZZ_BUILD),CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON && cmake --build $(FUZZ_BUILD) -j $(JOBS))
 	@mkdir -p fuzz/out
 
 fuzz-smoke: fuzz-build
@@ -57,4 +65,4 @@ install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

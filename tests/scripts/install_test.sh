@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs a build into a scratch prefix and checks that the binary, the
-# manual page and the bash completion arrive there, unchanged and usable.
+# manual page, the bash completion, the copyright file and the changelog
+# arrive there, unchanged and usable.
 # Usage: install_test.sh <cmake> <build folder> <source folder>
 set -eu
 cmake=$1 build=$2 src=$3
@@ -16,7 +17,12 @@ check() {  # check <description> <command...>
   if ! "$@"; then echo "FAILED: $what"; fail=1; fi
 }
 check "bin/kivo is executable" test -x "$prefix/bin/kivo"
-check "the manual page is installed unchanged" cmp -s "$prefix/share/man/man1/kivo.1" "$src/doc/kivo.1"
+check "the manual page is installed compressed and unchanged" \
+  sh -c 'gzip -dc "$1" | cmp -s - "$2"' sh "$prefix/share/man/man1/kivo.1.gz" "$src/doc/kivo.1"
+check "the changelog is installed compressed and unchanged" \
+  sh -c 'gzip -dc "$1" | cmp -s - "$2"' sh "$prefix/share/doc/kivo/changelog.gz" "$src/doc/changelog"
+check "the copyright file is installed unchanged" \
+  cmp -s "$prefix/share/doc/kivo/copyright" "$src/doc/copyright"
 check "the bash completion is installed unchanged" \
   cmp -s "$prefix/share/bash-completion/completions/kivo" "$src/completion/kivo.bash"
 check "the installed kivo runs (-h, status 0)" sh -c '"$1" -h 2>/dev/null' sh "$prefix/bin/kivo"

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the Debian package with cpack into a scratch folder and checks that
-# it holds the binary, the manual page and the bash completion under /usr.
-# Skipped (status 77) where dpkg-deb is missing.
-# Usage: package_test.sh <cpack> <build folder>
+# it holds the binary, the manual page, the bash completion, the copyright
+# file and the changelog under /usr, and, where lintian is installed, that
+# lintian finds no error in it. Skipped (status 77) where dpkg-deb is missing.
+# Usage: package_test.sh <cpack> <build folder> <source folder>
 set -eu
-cpack=$1 build=$2
+cpack=$1 build=$2 src=$3
 command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb not found: skipped"; exit 77; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -16,11 +17,37 @@ set -- "$tmp"/out/kivo_*.deb
 deb=$1
 
 fail=0
-[ "$(dpkg-deb -f "$deb" Package)" = kivo ] || { echo "FAILED: package name"; fail=1; }
+check() {  # check <description> <command...>
+  what=$1; shift
+  if ! "$@"; then echo "FAILED: $what"; fail=1; fi
+}
+check "package name" [ "$(dpkg-deb -f "$deb" Package)" = kivo ]
+check "maintainer" [ "$(dpkg-deb -f "$deb" Maintainer)" = "KIVO contributors <kivo@example.org>" ]
 dpkg-deb -x "$deb" "$tmp/root"
-for f in usr/bin/kivo usr/share/man/man1/kivo.1 usr/share/bash-completion/completions/kivo; do
-  [ -f "$tmp/root/$f" ] || { echo "FAILED: the package lacks /$f"; fail=1; }
+doc=$tmp/root/usr/share/doc/kivo
+for f in usr/bin/kivo usr/share/man/man1/kivo.1.gz usr/share/bash-completion/completions/kivo \
+         usr/share/doc/kivo/copyright usr/share/doc/kivo/changelog.gz; do
+  check "the package holds /$f" [ -f "$tmp/root/$f" ]
 done
-[ -x "$tmp/root/usr/bin/kivo" ] && "$tmp/root/usr/bin/kivo" -h 2>/dev/null \
-  || { echo "FAILED: the packaged kivo does not run"; fail=1; }
+check "the packaged kivo runs" sh -c '"$1" -h 2>/dev/null' sh "$tmp/root/usr/bin/kivo"
+check "the packaged manual page is doc/kivo.1" \
+  sh -c 'gzip -dc "$1" | cmp -s - "$2"' sh "$tmp/root/usr/share/man/man1/kivo.1.gz" "$src/doc/kivo.1"
+
+# The copyright file: the machine-readable format, and LICENSE's permission
+# notice as its license text (indented by one blank, "." for an empty line).
+check "the copyright file names its format" \
+  [ "$(head -n 1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]
+sed -n '/^Permission/,$p' "$src/LICENSE" | sed 's/^$/./; s/^/ /' >"$tmp/license"
+sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed 1d >"$tmp/copyright-license"
+check "the copyright file carries the text of LICENSE" cmp -s "$tmp/license" "$tmp/copyright-license"
+check "the latest changelog entry is the package's version" \
+  [ "$(gzip -dc "$doc/changelog.gz" | sed -n '1s/^kivo (\([^)]*\)) .*/\1/p')" \
+    = "$(dpkg-deb -f "$deb" Version)" ]
+
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error "$deb" >"$tmp/lintian" 2>&1 \
+    || { echo "FAILED: lintian reports errors"; cat "$tmp/lintian"; fail=1; }
+else
+  echo "lintian not found: not run"
+fi
 exit $fail
