@@ -76,6 +76,16 @@ TEST(Macros, RangeOfALongFieldStopsAtItsNinetyNinthByte) {
               "]"}});
 }
 
+// These wrote the field up to its counted length, NUL bytes and all: the
+// field buffer is a C string, so a NUL ends the field ("." and "C" copy the
+// bytes as they stand).
+TEST(Macros, NulInsideAFieldEndsItForLeftRightAndRange) {
+  using namespace std::string_literals;
+  check({{"@a\0b x\r\n@\0c y\r\n"s,
+          {"-e", "[$11L06][$11R04][$11P0103][$11P0301][$11.]$m"},
+          "[a     ][   a][a][][a\0b]\r\n[      ][    ][][][\0c]\r\n"s}});
+}
+
 TEST(Macros, LineFoundByContent) {
   std::string titles = sj("@r1\nTITLE first\nTITLE second\n@r2\nother x\n");
   check({
