@@ -96,7 +96,10 @@ std::string read_file(const std::string& path) {
 // groff's hyphen and minus glyphs turned back into "-".
 std::string plain(std::string text) {
   for (const char* dash : {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x88\x92"}) {
-    for (size_t at; (at = text.find(dash)) != std::string::npos;) text.replace(at, 3, "-");
+    for (size_t at; (at = text.find(dash)) != std::string::npos;) {
+      text[at] = '-';
+      text.erase(at + 1, 2);
+    }
   }
   return text;
 }
@@ -173,8 +176,10 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
 
 TEST(Completion, OffersEveryOptionOfTheUsageText) {
   if (!have("bash")) GTEST_SKIP() << "bash is not installed";
-  Command c = shell("bash -c '. \"$0\"; COMP_WORDS=(kivo -); COMP_CWORD=1; _kivo; "
-                    "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + kCompletion + "'");
+  Command c = shell(
+      "bash -c '. \"$0\"; COMP_WORDS=(kivo -); COMP_CWORD=1; _kivo; "
+      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
+      kCompletion + "'");
   ASSERT_EQ(c.status, 0);
   std::vector<std::string> offered;
   std::istringstream lines(c.out);
@@ -194,11 +199,14 @@ TEST(Completion, CompletesFileNamesAfterTheOptions) {
   for (const char* words : {"kivo -k abc lib", "kivo library.txt lib", "kivo -ass a b lib"}) {
     Command c = shell("cd '" + dir + "' && bash -c '. \"$0\"; COMP_WORDS=(" + words +
                       "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kivo; "
-                      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + kCompletion + "'");
+                      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
+                      kCompletion + "'");
     EXPECT_EQ(c.out, "library.txt\n") << words;
   }
-  Command value = shell("cd '" + dir + "' && bash -c '. \"$0\"; COMP_WORDS=(kivo -k lib); "
-                        "COMP_CWORD=2; _kivo; echo \"${#COMPREPLY[@]}\"' '" + kCompletion + "'");
+  Command value = shell("cd '" + dir +
+                        "' && bash -c '. \"$0\"; COMP_WORDS=(kivo -k lib); "
+                        "COMP_CWORD=2; _kivo; echo \"${#COMPREPLY[@]}\"' '" +
+                        kCompletion + "'");
   EXPECT_EQ(value.out, "0\n");
 }
 

@@ -111,7 +111,7 @@ TEST(LargeFiles, RecordsBeyondTheTwoAndFourGiBMarksAreFoundAndWritten) {
 
 std::string numbered_records(int n) {
   std::string s = "head\r\n";
-  for (int i = 0; i < n; ++i) s += "@" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < n; ++i) s += concat("@", std::to_string(i), "\r\n");
   return s;
 }
 
@@ -153,7 +153,7 @@ TEST(HostileInput, BytesThatAreNoTextAreCopiedAsTheyStand) {
       {"lead byte alone on a line", "@a\r\n\x82\r\n@b", {}, "@a\r\n\x82\r\n@b\r\n"},
       // The key stops short of a character that would cross byte 30.
       {"lead byte as the 30th key byte",
-       "@" + std::string(29, 'k') + "\x82\xA0\r\n@b\r\n",
+       concat("@", std::string(29, 'k'), "\x82\xA0\r\n@b\r\n"),
        {"-k", std::string(29, 'k'), "-e", "$11.$m"},
        std::string(29, 'k') + "\x82\xA0\r\n"},
       {"lead byte before the separator", "@a\x82,b,c\r\n", {"-,", ",", "-e", "$12.$m"}, "c\r\n"},

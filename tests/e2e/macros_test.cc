@@ -72,8 +72,8 @@ TEST(Macros, RangeOfALongFieldStopsAtItsNinetyNinthByte) {
   for (int k = 0; k < 120; ++k) digits += static_cast<char>('0' + k % 10);
   check({{"@x " + digits + "\r\n",
           {"-e", "[$12P9810][$12P9901][$12L99]"},
-          "[" + digits.substr(97, 2) + "][" + digits.substr(98, 1) + "][" + digits.substr(0, 99) +
-              "]"}});
+          concat("[", digits.substr(97, 2), "][", digits.substr(98, 1), "][", digits.substr(0, 99),
+                 "]")}});
 }
 
 // These wrote the field up to its counted length, NUL bytes and all: the
@@ -111,7 +111,7 @@ TEST(Macros, UnknownCommandEndsTheMacro) {
 
 TEST(Macros, LineCharactersThatOpenOtherMacros) {
   std::string lines = "@L1\r\n";
-  for (int k = 2; k <= 30; ++k) lines += "L" + std::to_string(k) + "\r\n";
+  for (int k = 2; k <= 30; ++k) lines += concat("L", std::to_string(k), "\r\n");
   check({
       {kBooks, {"-e", "[$N1.]"}, "[000011.][000021.]"},
       // "0" opens the record macro: "$01." is the record, then the text "1.".

@@ -85,7 +85,7 @@ TEST(References, NameInTwoCasesIsOneEntry) {
   std::string format = "$[b]11.$[B]11.";
   Files files = {{"A", kA}, {"b", kB}};
   for (int i = 1; i <= 9; ++i) {
-    std::string name = "f" + std::to_string(i);
+    std::string name = concat("f", std::to_string(i));
     format += "$[" + name + "]11.";
     files[name] = sj("@" + name + "\n");
   }
@@ -189,7 +189,7 @@ TEST(References, ManyRecordsInReverseOrder) {
     b += "@b" + std::to_string(i) + "\r\n" + (i % 3 == 0 ? " x\r\n" : "");
   }
   for (int i = 2999; i >= 0; --i) {
-    expected += "a" + std::to_string(i) + "=b" + std::to_string(i) + "\r\n";
+    expected += concat("a", std::to_string(i), "=b", std::to_string(i), "\r\n");
   }
   Files files = {{"A", a}, {"B", "comment\r\n" + b}};
   Result r = run({.files = files, .args = {"-r", "-e", "$11.=$[B]11.$m", "A"}});
