@@ -59,7 +59,11 @@ void collect(const std::string& root, const std::string& rel, Result* r) {
     if (S_ISDIR(st.st_mode)) {
       collect(root, relpath, r);
     } else if (S_ISREG(st.st_mode)) {
+      // A file the run left unreadable is read all the same (as its owner).
+      bool unreadable = access(full.c_str(), R_OK) != 0;
+      if (unreadable) chmod(full.c_str(), (st.st_mode & 07777) | S_IRUSR);
       r->files[relpath] = read_path(full);
+      if (unreadable) chmod(full.c_str(), st.st_mode & 07777);
       r->modes[relpath] = st.st_mode & 07777;
       r->owners[relpath] = st.st_uid;
     } else {
