@@ -262,10 +262,17 @@ size_t bytes_that_fit(const char* field, size_t len, int n) {
   return k;
 }
 
+// The field buffer of "L", "R" and "P" is a C string: a NUL byte copied
+// from the data ends the field there. Returns its length.
+size_t field_as_string(InStream& in, char* field) {
+  size_t len = copy_field(in, field, kFieldLimit);
+  return strnlen(field, len);
+}
+
 // "L" and "R": the field in exactly n columns. REQUIRES: n >= 0.
 void write_aligned(MacroContext& ctx, bool right, int n) {
   char field[kFieldLimit + 1];
-  size_t len = copy_field(ctx.in, field, kFieldLimit);
+  size_t len = field_as_string(ctx.in, field);
   size_t kept = bytes_that_fit(field, len, n);
   int pad = n - static_cast<int>(kept);
   if (right) write_blanks(ctx.out, pad);
@@ -279,7 +286,7 @@ void write_aligned(MacroContext& ctx, bool right, int n) {
 // beyond the range is left out. REQUIRES: n >= 1, m >= 1.
 void write_range(MacroContext& ctx, int n, int m) {
   char field[kFieldLimit + 1];
-  size_t len = copy_field(ctx.in, field, kFieldLimit);
+  size_t len = field_as_string(ctx.in, field);
   if (len < static_cast<size_t>(n)) return;
   size_t start = static_cast<size_t>(n) - 1;
   size_t limit = std::min(len, start + static_cast<size_t>(m));

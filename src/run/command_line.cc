@@ -84,7 +84,7 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
       line->tag_mode = true;
       return true;
     case 'f':
-      options.completion_name = words.name_value();
+      options.completion_name = words.value();  // opened as written, shown upper-cased
       return true;
     case '@':
       if (sub == '\0') {

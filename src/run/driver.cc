@@ -1,7 +1,5 @@
 #include "run/driver.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "run/command_line.h"
 #include "run/messages.h"
 #include "run/options.h"
+#include "run/overwrite.h"
 #include "run/pipeline.h"
 #include "tag/tag_driver.h"
 
@@ -23,7 +22,6 @@ namespace kivo {
 namespace {
 
 constexpr int kMaxWords = 1000;
-constexpr const char* kTempName = "KIVO.$$$";
 
 bool standard_input_is_device() {
   struct stat st;
@@ -58,7 +56,7 @@ int run_standard_input(const CommandLine& line, OutStream& out) {
 // arguments: creating it would destroy that input before it is read.
 bool temp_is_an_input(const CommandLine& line, int argc, char** argv) {
   struct stat temp;
-  if (lstat(kTempName, &temp) != 0) return false;
+  if (lstat(Replacement::kTempName, &temp) != 0) return false;
   for (int i = line.first_file; i < argc; ++i) {
     struct stat st;
     std::string path = resolve_file_name(argv[i]);
@@ -69,91 +67,53 @@ bool temp_is_an_input(const CommandLine& line, int argc, char** argv) {
   return false;
 }
 
-// The temporary file of -o, made afresh: never followed through a symbolic
-// link, and an old one is unlinked rather than truncated, so that nothing is
-// written through a hard link to another file.
-int create_temp_file() {
-  struct stat st;
-  if (lstat(kTempName, &st) == 0) {
-    if (!S_ISREG(st.st_mode) || unlink(kTempName) != 0) return -1;
-  }
-  return open(kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-bool copy_file(int from, int to) {
-  std::unique_ptr<char[]> buf(new char[InStream::kBufferSize]);
-  for (;;) {
-    ssize_t n = read(from, buf.get(), InStream::kBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, buf.get() + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
-    }
-  }
-}
-
-int overwrite_failed(const char* name) {
+int report_status(int number, const char* name) {
   options.error_file_name = name;
-  report_error(ERR_OVERWRITE);
+  report_error(number);
   return 1;
 }
 
-// Replaces the first data file by the temporary file's content. The
-// original is removed only after the whole output reached the temporary
-// file; whenever this fails, the temporary file is kept.
-int overwrite(OutStream& temp, const char* shown, const std::string& path) {
-  if (!temp.close()) return overwrite_failed(shown);
-  if (temp.bytes_written() == 0) {  // no input had a record: keep the file
-    unlink(kTempName);
+// Under -o: KIVO.$$$ made and locked, and the first data file locked, before
+// any input is read.
+int start_overwrite(const CommandLine& line, int argc, char** argv, Replacement& replacement,
+                    const std::string& shown) {
+  if (temp_is_an_input(line, argc, argv) || !replacement.create_temp()) {
+    return report_status(ERR_OPEN, Replacement::kTempName);
+  }
+  if (!replacement.hold_target(resolve_file_name(argv[line.first_file]))) {
+    return report_status(ERR_OVERWRITE, shown.c_str());
+  }
+  return 0;
+}
+
+// After the inputs: the output replaces the first data file only when every
+// write to KIVO.$$$ succeeded. When no input had a record (no pipeline ran,
+// so the head pass is still pending) the data file stays as it is.
+int finish_overwrite(OutStream& temp, Replacement& replacement, const std::string& shown) {
+  if (!temp.close()) return report_status(ERR_OVERWRITE, shown.c_str());
+  if (options.has(HEAD_PENDING)) {
+    replacement.discard();
     return 0;
   }
-  // The temporary file is reopened before the data file goes, so that a
-  // failure here leaves the data file as it was.
-  int from = open(kTempName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (from < 0) return overwrite_failed(shown);
-  struct stat st;
-  mode_t mode = 0666;
-  bool existed = stat(path.c_str(), &st) == 0;
-  if (existed) mode = st.st_mode & 07777;
-  unlink(path.c_str());
-  int to = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (to < 0) {
-    close(from);
-    return overwrite_failed(shown);
-  }
-  if (existed) fchmod(to, mode);
-  bool ok = copy_file(from, to);
-  close(from);
-  if (close(to) != 0) ok = false;
-  if (!ok) return overwrite_failed(shown);
-  unlink(kTempName);
+  if (!replacement.commit()) return report_status(ERR_OVERWRITE, shown.c_str());
   return 0;
 }
 
 int run_files(const CommandLine& line, int argc, char** argv, OutStream& std_out) {
   bool overwriting = !line.tag_mode && options.has(OVERWRITE);
+  Replacement replacement;
   std::unique_ptr<OutStream> temp;
+  std::string shown = argv[line.first_file];
+  upper_case_name(shown.data());
   if (overwriting) {
-    int fd = temp_is_an_input(line, argc, argv) ? -1 : create_temp_file();
-    if (fd < 0) {
-      options.error_file_name = kTempName;
-      report_error(ERR_OPEN);
-      return 1;
-    }
-    temp = std::make_unique<OutStream>(fd, true);
+    if (start_overwrite(line, argc, argv, replacement, shown) != 0) return 1;
+    temp = std::make_unique<OutStream>(replacement.temp_fd(), false);
   }
   OutStream& out = temp ? *temp : std_out;
-  std::string first_path;
   for (int i = line.first_file; i < argc; ++i) {
     std::string as_written = argv[i];
     const char* name = upper_case_name(argv[i]);
-    std::string resolved;
-    InStream in = open_data_file(as_written, &resolved);
-    if (i == line.first_file) first_path = resolved;
+    InStream in = open_data_file(as_written);
     if (!in.is_open()) {
       options.error_file_name = name;
       report_error(ERR_OPEN);
@@ -164,7 +124,7 @@ int run_files(const CommandLine& line, int argc, char** argv, OutStream& std_out
     // input finds it before anything more is done.
     if (!temp && !out.flush()) return 1;
   }
-  if (temp) return overwrite(*temp, argv[line.first_file], first_path);
+  if (temp) return finish_overwrite(*temp, replacement, shown);
   return 0;
 }
 

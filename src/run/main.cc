@@ -1,3 +1,7 @@
 #include "run/driver.h"
+#include "run/overwrite.h"
 
-int main(int argc, char** argv) { return kivo::run_kivo(argc, argv); }
+int main(int argc, char** argv) {
+  kivo::prepare_process();
+  return kivo::run_kivo(argc, argv);
+}

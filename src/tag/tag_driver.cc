@@ -23,11 +23,16 @@ struct TagDataFile {
   std::string written;  // as first written in the tag file: opened
 };
 
-// Upper-cases the name of a tag line in place and returns it. The -f name
-// was upper-cased when it was read from the command line.
-std::string_view upper_name(TagLine& line) {
-  if (line.name.data() == line.buffer) upper_case_name(line.buffer);
-  return line.name;
+// The upper-cased name of a tag line (a name read into the line's buffer is
+// upper-cased in place; the -f name stays as written for opening).
+std::string upper_name(TagLine& line) {
+  if (line.name.data() == line.buffer) {
+    upper_case_name(line.buffer);
+    return std::string(line.name);
+  }
+  std::string copy(line.name);
+  upper_case_name(copy.data());
+  return copy;
 }
 
 bool holds(const std::vector<TagDataFile>& files, std::string_view shown) {
@@ -49,13 +54,13 @@ bool collect_names(InStream& tags, std::vector<TagDataFile>* files) {
       continue;
     }
     std::string written(line.name);
-    std::string_view shown = upper_name(line);
+    std::string shown = upper_name(line);
     if (holds(*files, shown)) continue;
     if (files->size() == kMaxTagDataFiles) {
       report_error(ERR_TOO_MANY_FILES);
       return false;
     }
-    files->push_back({std::string(shown), std::move(written)});
+    files->push_back({std::move(shown), std::move(written)});
   }
 }
 

@@ -96,7 +96,10 @@ std::string read_file(const std::string& path) {
 // groff's hyphen and minus glyphs turned back into "-".
 std::string plain(std::string text) {
   for (const char* dash : {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x88\x92"}) {
-    for (size_t at; (at = text.find(dash)) != std::string::npos;) text.replace(at, 3, 1, '-');
+    for (size_t at; (at = text.find(dash)) != std::string::npos;) {
+      text[at] = '-';
+      text.erase(at + 1, 2);
+    }
   }
   return text;
 }

@@ -1,8 +1,7 @@
-// Faults and hostile input through the real binary: failed writes under -o
-// and on standard output, a temporary file that is a symbolic link, files
-// beyond 4 GiB, the record limit, bytes that are no text at all, and inputs
-// that are not regular files. Whatever happens, the user's data file keeps
-// its bytes, the run ends with status 0 or 1, and memory stays flat.
+// Faults and hostile input through the real binary: failed writes to
+// standard output, files beyond 4 GiB, the record limit, bytes that are no
+// text at all, and inputs that are not regular files. Whatever happens, the
+// run ends with status 0 or 1 and memory stays flat. (-o has its own file.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,10 +22,6 @@ using namespace std::string_literals;
 
 std::string open_failed(const std::string& name) {
   return err_text(sjis("ファイル ") + name + sjis(" がオープンできません") + "\r\n");
-}
-
-std::string overwrite_failed(const std::string& name) {
-  return err_text(sjis("ファイル ") + name + sjis(" の上書きに失敗しました") + "\r\n");
 }
 
 std::string too_many_records() { return err_text(sjis("レコードの数が多すぎます") + "\r\n"); }
@@ -61,105 +56,11 @@ void write_at(const std::string& path, int64_t offset, const std::string& bytes)
   close(fd);
 }
 
-std::string read_all(const std::string& path) {
-  std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "<missing>";
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return bytes;
-}
-
 // Comment lines, then records out of key order, the last without a line end.
 const std::string kBooks =
     sj("蔵書の一覧: 読書会の本棚にある本と、その冊数や貸し出しの覚え書き\n"
        "@Solaris Lem 1961\n 二冊、うち一冊は貸し出し中\n@Dune Herbert 1965\n 文庫\n"
        "@Ubik Dick 1969");
-// What -o -s writes for it: comments, then the records sorted by key.
-const std::string kBooksSorted =
-    sj("蔵書の一覧: 読書会の本棚にある本と、その冊数や貸し出しの覚え書き\n"
-       "@Dune Herbert 1965\n 文庫\n@Solaris Lem 1961\n 二冊、うち一冊は貸し出し中\n"
-       "@Ubik Dick 1969\n");
-
-TEST(Overwrite, TemporaryFileWriteFailureKeepsTheDataFile) {
-  // The limit also holds for the runner's stderr file, so it leaves room
-  // for the message.
-  for (long limit : {64L, 100L, static_cast<long>(kBooksSorted.size()) - 1}) {
-    SCOPED_TRACE(limit);
-    Result r = run({.files = {{"books.txt", kBooks}},
-                    .args = {"-o", "-s", "books.txt"},
-                    .file_size_limit = limit});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, overwrite_failed("BOOKS.TXT"));
-    EXPECT_EQ(r.files["books.txt"], kBooks);
-    ASSERT_EQ(r.files.count("KIVO.$$$"), 1u);
-    EXPECT_EQ(r.files["KIVO.$$$"], kBooksSorted.substr(0, r.files["KIVO.$$$"].size()));
-  }
-}
-
-TEST(Overwrite, FileSizeLimitOfExactlyTheOutputIsEnough) {
-  Result r = run({.files = {{"books.txt", kBooks}},
-                  .args = {"-o", "-s", "books.txt"},
-                  .file_size_limit = static_cast<long>(kBooksSorted.size())});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"books.txt", kBooksSorted}}));
-}
-
-TEST(Overwrite, WriteFailureInALaterFileKeepsEveryDataFile) {
-  std::string more = sj("@Aniara Martinson\n");
-  Result r = run({.files = {{"A", kBooks}, {"B", more}},
-                  .args = {"-o", "A", "B"},
-                  .file_size_limit = static_cast<long>(kBooks.size()) + 4});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, overwrite_failed("A"));
-  EXPECT_EQ(r.files["A"], kBooks);
-  EXPECT_EQ(r.files["B"], more);
-  EXPECT_EQ(r.files.count("KIVO.$$$"), 1u);
-}
-
-TEST(Overwrite, FailedCopyBackKeepsTheWholeOutputInTheTemporaryFile) {
-  // The first file argument is a folder: it cannot be opened (message 2),
-  // nor created when the output is copied back (message 7).
-  std::string b = sj("前書き\n@1 一\n@2 二\n");
-  Result r = run({.files = {{"DIR/inner", "x"}, {"B", b}}, .args = {"-o", "DIR", "B"}});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, open_failed("DIR") + overwrite_failed("DIR"));
-  EXPECT_EQ(r.files,
-            (std::map<std::string, std::string>{{"DIR/inner", "x"}, {"B", b}, {"KIVO.$$$", b}}));
-}
-
-TEST(Overwrite, TemporaryFileAsSymbolicLinkIsNeverWrittenThrough) {
-  OwnFolder own;
-  write_at(own.at("victim"), 0, "precious\r\n");
-  for (std::string target : {own.at("victim"), own.at("absent")}) {
-    SCOPED_TRACE(target);
-    Result r =
-        run({.files = {{"A", kBooks}}, .args = {"-o", "A"}, .symlinks = {"KIVO.$$$=" + target}});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, open_failed("KIVO.$$$"));
-    EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"A", kBooks}}));
-  }
-  EXPECT_EQ(read_all(own.at("victim")), "precious\r\n");
-  EXPECT_EQ(read_all(own.at("absent")), "<missing>");
-}
-
-TEST(Overwrite, RewrittenFileKeepsItsPermissionBits) {
-  for (unsigned mode : {0600u, 0640u, 0604u, 0755u, 0444u, 02750u}) {
-    SCOPED_TRACE(mode);
-    Result r = run({.files = {{"books.txt", kBooks}},
-                    .args = {"-o", "-s", "books.txt"},
-                    .file_modes = {{"books.txt", mode}}});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"books.txt", kBooksSorted}}));
-    EXPECT_EQ(r.modes["books.txt"], mode);
-  }
-}
 
 TEST(OutputErrors, StandardOutputOnDevFullEndsWithStatusOne) {
   std::string many;
@@ -210,7 +111,7 @@ TEST(LargeFiles, RecordsBeyondTheTwoAndFourGiBMarksAreFoundAndWritten) {
 
 std::string numbered_records(int n) {
   std::string s = "head\r\n";
-  for (int i = 0; i < n; ++i) s += "@" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < n; ++i) s += concat("@", std::to_string(i), "\r\n");
   return s;
 }
 
@@ -229,15 +130,6 @@ TEST(RecordLimit, TheTenThousandAndFirstRecordEndsTheRunWithNothingOfThatFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, too_many_records());
   EXPECT_EQ(r.out, small);  // A's record; nothing of B, and C is never reached
-}
-
-TEST(RecordLimit, OverflowUnderOverwriteLeavesTheDataFileUntouched) {
-  std::string data = numbered_records(10001);
-  Result r = run({.files = {{"A", data}}, .args = {"-o", "A"}});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, too_many_records());
-  EXPECT_EQ(r.files["A"], data);
-  EXPECT_EQ(r.files.count("KIVO.$$$"), 1u);
 }
 
 // Small hostile files, each with the exact output of a plain run.
@@ -261,7 +153,7 @@ TEST(HostileInput, BytesThatAreNoTextAreCopiedAsTheyStand) {
       {"lead byte alone on a line", "@a\r\n\x82\r\n@b", {}, "@a\r\n\x82\r\n@b\r\n"},
       // The key stops short of a character that would cross byte 30.
       {"lead byte as the 30th key byte",
-       "@" + std::string(29, 'k') + "\x82\xA0\r\n@b\r\n",
+       concat("@", std::string(29, 'k'), "\x82\xA0\r\n@b\r\n"),
        {"-k", std::string(29, 'k'), "-e", "$11.$m"},
        std::string(29, 'k') + "\x82\xA0\r\n"},
       {"lead byte before the separator", "@a\x82,b,c\r\n", {"-,", ",", "-e", "$12.$m"}, "c\r\n"},
@@ -383,18 +275,6 @@ TEST(UnreadableInputs, FolderFifoAndMissingFileGiveMessageTwoAndTheRunGoesOn) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, a + b);
   EXPECT_EQ(r.err, open_failed("DIR") + open_failed("PIPE") + open_failed("MISSING"));
-}
-
-TEST(UnreadableInputs, UnderOverwriteTheOutputOfTheOthersReachesTheFirstFile) {
-  std::string a = "c\r\n@a\r\n", b = "@b\r\n";
-  Result r = run({.files = {{"A", a}, {"DIR/x", "x"}, {"B", b}},
-                  .args = {"-o", "A", "PIPE", "DIR", "B"},
-                  .fifos = {"PIPE"},
-                  .timeout_seconds = 60});
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, open_failed("PIPE") + open_failed("DIR"));
-  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"A", a + b}, {"DIR/x", "x"}, {"B", b}}));
 }
 
 // Found by fuzz_tag_line, at unit level since only memory streams are

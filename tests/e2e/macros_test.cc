@@ -70,10 +70,20 @@ TEST(Macros, MoveToColumnAfterDoubleByteText) {
 TEST(Macros, RangeOfALongFieldStopsAtItsNinetyNinthByte) {
   std::string digits;
   for (int k = 0; k < 120; ++k) digits += static_cast<char>('0' + k % 10);
-  std::string want = "[";
-  want.append(digits, 97, 2).append("][").append(digits, 98, 1).append("][");
-  want.append(digits, 0, 99).append("]");
-  check({{"@x " + digits + "\r\n", {"-e", "[$12P9810][$12P9901][$12L99]"}, want}});
+  check({{"@x " + digits + "\r\n",
+          {"-e", "[$12P9810][$12P9901][$12L99]"},
+          concat("[", digits.substr(97, 2), "][", digits.substr(98, 1), "][", digits.substr(0, 99),
+                 "]")}});
+}
+
+// These wrote the field up to its counted length, NUL bytes and all: the
+// field buffer is a C string, so a NUL ends the field ("." and "C" copy the
+// bytes as they stand).
+TEST(Macros, NulInsideAFieldEndsItForLeftRightAndRange) {
+  using namespace std::string_literals;
+  check({{"@a\0b x\r\n@\0c y\r\n"s,
+          {"-e", "[$11L06][$11R04][$11P0103][$11P0301][$11.]$m"},
+          "[a     ][   a][a][][a\0b]\r\n[      ][    ][][][\0c]\r\n"s}});
 }
 
 TEST(Macros, LineFoundByContent) {
@@ -101,7 +111,7 @@ TEST(Macros, UnknownCommandEndsTheMacro) {
 
 TEST(Macros, LineCharactersThatOpenOtherMacros) {
   std::string lines = "@L1\r\n";
-  for (int k = 2; k <= 30; ++k) lines.append("L").append(std::to_string(k)).append("\r\n");
+  for (int k = 2; k <= 30; ++k) lines += concat("L", std::to_string(k), "\r\n");
   check({
       {kBooks, {"-e", "[$N1.]"}, "[000011.][000021.]"},
       // "0" opens the record macro: "$01." is the record, then the text "1.".

@@ -1,16 +1,27 @@
 // -o: the output of every file argument replaces the first one through
-// "KIVO.$$$", which is removed afterwards; every way this can fail leaves
-// the data or the complete output on disk.
+// "KIVO.$$$". The data file is at every moment wholly old or wholly new:
+// whatever fails, is refused, races with another run or is killed, either
+// the data file or the complete output stays on disk.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/e2e.h"
 #include "support/text.h"
@@ -18,11 +29,28 @@
 namespace kivo::test {
 namespace {
 
+using namespace std::string_literals;
+using Files = std::map<std::string, std::string>;
+using Numbers = std::map<std::string, unsigned>;
+
 const std::string kTemp = "KIVO.$$$";
 
 const std::string kX = sj("@一 x\n 続き\n@二 x\n");
 const std::string kY = sj("@三 y\n");
 const std::string kZ = sj("@四 z\n@五 z\n");
+
+// Comment lines, then records out of key order, the last without a line end.
+const std::string kBooks =
+    sj("蔵書の一覧: 読書会の本棚にある本と、その冊数や貸し出しの覚え書き\n"
+       "@Solaris Lem 1961\n 二冊、うち一冊は貸し出し中\n@Dune Herbert 1965\n 文庫\n"
+       "@Ubik Dick 1969");
+// What -o -s writes for it: comments, then the records sorted by key.
+const std::string kBooksSorted =
+    sj("蔵書の一覧: 読書会の本棚にある本と、その冊数や貸し出しの覚え書き\n"
+       "@Dune Herbert 1965\n 文庫\n@Solaris Lem 1961\n 二冊、うち一冊は貸し出し中\n"
+       "@Ubik Dick 1969\n");
+
+constexpr unsigned kOtherUid = 65534;
 
 std::string cannot_open(const std::string& name) {
   return err_text(sjis("ファイル ") + name + sjis(" がオープンできません") + "\r\n");
@@ -32,162 +60,7 @@ std::string overwrite_failed(const std::string& name) {
   return err_text(sjis("ファイル ") + name + sjis(" の上書きに失敗しました") + "\r\n");
 }
 
-using Files = std::map<std::string, std::string>;
-
-TEST(Overwrite, ThreeFilesGoIntoTheFirst) {
-  Result r = run({.files = {{"x", kX}, {"y", kY}, {"z", kZ}}, .args = {"-o", "x", "y", "z"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.files, (Files{{"x", kX + kY + kZ}, {"y", kY}, {"z", kZ}}));
-}
-
-TEST(Overwrite, MissingFirstFileIsCreatedWithTheOthersOutput) {
-  Result r = run({.files = {{"y", kY}}, .args = {"-o", "x", "y"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, cannot_open("X"));
-  EXPECT_EQ(r.files, (Files{{"x", kY}, {"y", kY}}));
-}
-
-TEST(Overwrite, FileFoundIgnoringCaseIsTheOneReplaced) {
-  Result r = run({.files = {{"Data", kX}, {"y", kY}}, .args = {"-o", "data", "y"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.files, (Files{{"Data", kX + kY}, {"y", kY}}));
-}
-
-TEST(Overwrite, NoRecordsAnywhereLeavesTheFileAsItIs) {
-  const std::string comments = sj("コメントだけ\n");
-  Result r = run({.files = {{"x", comments}, {"y", ""}}, .args = {"-o", "x", "y"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.files, (Files{{"x", comments}, {"y", ""}}));
-}
-
-TEST(Overwrite, OnlyAMissingFileLeavesNothingBehind) {
-  Result r = run({.args = {"-o", "x"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, cannot_open("X"));
-  EXPECT_TRUE(r.files.empty());
-}
-
-TEST(Overwrite, TagModeWritesToStandardOutput) {
-  Result r = run({.files = {{"t", ""}}, .args = {"-T", "-o", "t"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.files, (Files{{"t", ""}}));  // no temporary file
-}
-
-TEST(Overwrite, OptionsRunningPastTheLastWordCreateNoTemporaryFile) {
-  Result r = run({.files = {{"x", kX}}, .args = {"-o", "-e"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.files, (Files{{"x", kX}}));
-}
-
-TEST(Overwrite, TemporaryFileAsASymlinkIsNeverFollowed) {
-  for (const char* target : {"victim", "nowhere", "/dev/null"}) {
-    SCOPED_TRACE(target);
-    Result r = run({.files = {{"x", kX}, {"victim", "keep"}},
-                    .args = {"-o", "x"},
-                    .symlinks = {kTemp + "=" + target}});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, cannot_open(kTemp));
-    EXPECT_EQ(r.files, (Files{{"x", kX}, {"victim", "keep"}}));
-  }
-}
-
-TEST(Overwrite, TemporaryFileNameAsAnInputIsRefusedUntouched) {
-  // Creating the temporary file would empty this input before it is read.
-  for (const char* word : {"KIVO.$$$", "kivo.$$$"}) {
-    SCOPED_TRACE(word);
-    Result r = run({.files = {{kTemp, kX}, {"y", kY}}, .args = {"-o", "y", word}});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, cannot_open(kTemp));
-    EXPECT_EQ(r.files, (Files{{kTemp, kX}, {"y", kY}}));
-  }
-}
-
-TEST(Overwrite, LeftoverTemporaryFileIsReplaced) {
-  Result r = run({.files = {{kTemp, "old output"}, {"x", kX}}, .args = {"-o", "x"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.files, (Files{{"x", kX}}));
-}
-
-TEST(Overwrite, TemporaryFileAsADirectoryIsMessageTwo) {
-  Result r = run({.files = {{"x", kX}, {kTemp + "/inside", "i"}}, .args = {"-o", "x"}});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, cannot_open(kTemp));
-  EXPECT_EQ(r.files, (Files{{"x", kX}, {kTemp + "/inside", "i"}}));
-}
-
-TEST(Overwrite, FailedWriteToTheTemporaryFileKeepsTheDataFile) {
-  // The limit lets the temporary file take only part of the output; the
-  // message itself still fits on standard error.
-  std::string big;
-  for (int i = 0; i < 200; ++i) big += sj("@記録 番号\n");
-  Result r =
-      run({.files = {{"x", kX}, {"big", big}}, .args = {"-o", "x", "big"}, .file_size_limit = 100});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, overwrite_failed("X"));
-  EXPECT_EQ(r.files["x"], kX);
-  EXPECT_EQ(r.files["big"], big);
-  ASSERT_TRUE(r.files.count(kTemp));
-  EXPECT_EQ(r.files[kTemp], (kX + big).substr(0, 100));
-}
-
-TEST(Overwrite, FatalErrorDuringTheInputsKeepsTheDataFiles) {
-  std::string over;
-  for (int i = 0; i < 10001; ++i) over += "@r\r\n";
-  Result r = run({.files = {{"x", kX}, {"over", over}}, .args = {"-o", "x", "over"}});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, err_text(sjis("レコードの数が多すぎます") + "\r\n"));
-  EXPECT_EQ(r.files["x"], kX);
-  EXPECT_EQ(r.files[kTemp], kX);  // what was written before the error
-}
-
-TEST(Overwrite, FirstArgumentThatCannotBeRecreatedKeepsTheOutput) {
-  // A directory cannot be opened as data, nor removed and created as a file.
-  Result r = run({.files = {{"dir/keep", "k"}, {"y", kY}}, .args = {"-o", "dir", "y"}});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, cannot_open("DIR") + overwrite_failed("DIR"));
-  EXPECT_EQ(r.files, (Files{{"dir/keep", "k"}, {"y", kY}, {kTemp, kY}}));
-}
-
-// A folder outside the runner's, for files that need more than it offers.
-class OwnFolder {
- public:
-  OwnFolder() {
-    const char* base = getenv("TMPDIR");
-    path_ = std::string(base && *base ? base : "/tmp") + "/kivo-own-XXXXXX";
-    if (mkdtemp(path_.data()) == nullptr) path_.clear();
-  }
-  ~OwnFolder() {
-    if (path_.empty()) return;
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string too_many_records() { return err_text(sjis("レコードの数が多すぎます") + "\r\n"); }
 
 std::string upper(std::string s) {
   for (char& c : s) {
@@ -196,50 +69,774 @@ std::string upper(std::string s) {
   return s;
 }
 
-TEST(Overwrite, PermissionBitsOfTheReplacedFileAreKept) {
-  for (unsigned mode : {0640u, 0604u, 0666u, 0777u}) {  // the last two beat the umask
-    SCOPED_TRACE(mode);
-    Result r = run(
-        {.files = {{"x", kX}, {"y", kY}}, .args = {"-o", "x", "y"}, .file_modes = {{"x", mode}}});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.files, (Files{{"x", kX + kY}, {"y", kY}}));
-    EXPECT_EQ(r.modes["x"], mode);
+std::string repeated(const std::string& s, int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += s;
+  return all;
+}
+
+unsigned new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool is_root() { return geteuid() == 0; }
+
+// Cases that depend on permissions run as another uid when the suite runs
+// as root (root passes every permission check), else as the user.
+int unprivileged_uid() { return is_root() ? static_cast<int>(kOtherUid) : -1; }
+
+bool can_make_device_nodes() {
+  char dir[] = "/tmp/kivo-mknod-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return false;
+  std::string node = std::string(dir) + "/n";
+  bool ok = mknod(node.c_str(), S_IFCHR | 0600, makedev(0, 0)) == 0;
+  unlink(node.c_str());
+  rmdir(dir);
+  return ok;
+}
+
+const std::string kBig = repeated(sj("@記録 番号\n"), 200);
+const std::string kOver = repeated("@r\r\n", 10001);  // one record too many
+
+struct Case {
+  const char* what;
+  Run run;
+  int status;
+  std::string err;
+  Files files;               // every regular file afterwards
+  Numbers modes = {};        // permission bits of the files named
+  Numbers owners = {};       // owners of the files named
+  Files others = {};         // every entry that is neither a file nor a folder
+  bool needs_root = false;   // the case gives files to other owners
+  bool needs_mknod = false;  // the case makes a device node
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if ((c.needs_root && !is_root()) || (c.needs_mknod && !can_make_device_nodes())) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": needs privileges this run lacks\n";
+      continue;
+    }
+    Run run = c.run;
+    if (run.timeout_seconds == 0) run.timeout_seconds = 60;
+    Result r = kivo::test::run(run);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.files, c.files);
+    EXPECT_EQ(r.others, c.others);
+    for (const auto& [name, mode] : c.modes) EXPECT_EQ(r.modes[name], mode) << name;
+    for (const auto& [name, uid] : c.owners) EXPECT_EQ(r.owners[name], uid) << name;
   }
 }
 
-TEST(Overwrite, TemporaryFileIsPrivateWhileItExists) {
-  // A fatal error leaves the temporary file: its mode shows how it was made.
-  std::string over;
-  for (int i = 0; i < 10001; ++i) over += "@r\r\n";
-  Result r = run({.files = {{"over", over}, {kTemp, "old"}}, .args = {"-o", "over"}});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.files[kTemp], "");  // truncated
-  EXPECT_EQ(r.modes[kTemp], 0600u);
+TEST(Overwrite, OutputOfEveryFileReplacesTheFirst) {
+  unsigned fresh = new_file_mode();
+  check({
+      {"three files go into the first",
+       {.files = {{"x", kX}, {"y", kY}, {"z", kZ}}, .args = {"-o", "x", "y", "z"}},
+       0,
+       "",
+       {{"x", kX + kY + kZ}, {"y", kY}, {"z", kZ}}},
+      {"a missing first file is created with the others' output",
+       {.files = {{"y", kY}}, .args = {"-o", "x", "y"}},
+       0,
+       cannot_open("X"),
+       {{"x", kY}, {"y", kY}},
+       {{"x", fresh}}},
+      {"the file found ignoring case is the one replaced",
+       {.files = {{"Data", kX}, {"y", kY}}, .args = {"-o", "data", "y"}},
+       0,
+       "",
+       {{"Data", kX + kY}, {"y", kY}}},
+      {"a first file in another folder",
+       {.files = {{"sub/x", kX}, {"y", kY}}, .args = {"-o", "sub/x", "y"}},
+       0,
+       "",
+       {{"sub/x", kX + kY}, {"y", kY}}},
+      {"a symbolic link as first file is replaced by a regular file",
+       {.files = {{"x", kX}, {"y", kY}}, .args = {"-o", "link", "y"}, .symlinks = {"link=x"}},
+       0,
+       "",
+       {{"x", kX}, {"link", kX + kY}, {"y", kY}}},
+      {"a hard link parts from the other name",
+       {.files = {{"x", kX}, {"y", kY}}, .args = {"-o", "h", "y"}, .hardlinks = {"h=x"}},
+       0,
+       "",
+       {{"x", kX}, {"h", kX + kY}, {"y", kY}}},
+      {"unreadable inputs after the first give message 2 and the others' output",
+       {.files = {{"A", "c\r\n@a\r\n"}, {"DIR/x", "x"}, {"B", "@b\r\n"}},
+        .args = {"-o", "A", "PIPE", "DIR", "B"},
+        .fifos = {"PIPE"}},
+       0,
+       cannot_open("PIPE") + cannot_open("DIR"),
+       {{"A", "c\r\n@a\r\n@b\r\n"}, {"DIR/x", "x"}, {"B", "@b\r\n"}},
+       {},
+       {},
+       {{"PIPE", "fifo"}}},
+      {"tag mode writes to standard output",
+       {.files = {{"t", ""}}, .args = {"-T", "-o", "t"}},
+       0,
+       "",
+       {{"t", ""}}},
+      {"options running past the last word create no temporary file",
+       {.files = {{"x", kX}}, .args = {"-o", "-e"}},
+       0,
+       "",
+       {{"x", kX}}},
+  });
 }
 
-TEST(Overwrite, FailedCopyBackKeepsTheTemporaryFile) {
-  // The first data file lives on a file system too small for the output:
-  // the temporary file takes all of it, the copy back runs out of space.
-  OwnFolder own;
-  ASSERT_FALSE(own.path().empty());
-  if (unshare(CLONE_NEWNS) != 0 ||
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("tmpfs", own.path().c_str(), "tmpfs", 0, "size=8k") != 0) {
-    GTEST_SKIP() << "needs a private mount namespace for a small file system";
+// Kept only when no input had a record; a selection that keeps nothing
+// empties the file (or creates it empty), as the user asked.
+TEST(Overwrite, EmptyOutputReplacesTheFileUnlessNoInputHadARecord) {
+  const std::string comments = sj("コメントだけ\n");
+  check({
+      {"no records anywhere leaves the file as it is",
+       {.files = {{"x", comments}, {"y", ""}}, .args = {"-o", "x", "y"}},
+       0,
+       "",
+       {{"x", comments}, {"y", ""}}},
+      {"only a missing file leaves nothing behind", {.args = {"-o", "x"}}, 0, cannot_open("X"), {}},
+      {"no record selected and no comment lines empty the file",
+       {.files = {{"d", kX}}, .args = {"-o", "-a11", "-k", "nomatch", "d"}},
+       0,
+       "",
+       {{"d", ""}}},
+      {"no record selected keeps the comment lines",
+       {.files = {{"d", comments + kX}}, .args = {"-o", "-k", "nomatch", "d"}},
+       0,
+       "",
+       {{"d", comments}}},
+      {"a missing first file is created empty when nothing is selected",
+       {.files = {{"Y", kY}}, .args = {"-o", "-u", "X", "Y"}},
+       0,
+       cannot_open("X"),
+       {{"X", ""}, {"Y", kY}}},
+  });
+}
+
+TEST(Overwrite, TemporaryFileIsMadeAfreshAndNeverThroughALink) {
+  check({
+      {"a symbolic link to a file in the folder",
+       {.files = {{"x", kX}, {"victim", "keep"}},
+        .args = {"-o", "x"},
+        .symlinks = {kTemp + "=victim"}},
+       1,
+       cannot_open(kTemp),
+       {{"x", kX}, {"victim", "keep"}},
+       {},
+       {},
+       {{kTemp, "link"}}},
+      {"a dangling symbolic link",
+       {.files = {{"x", kX}}, .args = {"-o", "x"}, .symlinks = {kTemp + "=nowhere"}},
+       1,
+       cannot_open(kTemp),
+       {{"x", kX}},
+       {},
+       {},
+       {{kTemp, "link"}}},
+      {"a symbolic link to a device",
+       {.files = {{"x", kX}}, .args = {"-o", "x"}, .symlinks = {kTemp + "=/dev/null"}},
+       1,
+       cannot_open(kTemp),
+       {{"x", kX}},
+       {},
+       {},
+       {{kTemp, "link"}}},
+      {"a folder",
+       {.files = {{"x", kX}, {kTemp + "/inside", "i"}}, .args = {"-o", "x"}},
+       1,
+       cannot_open(kTemp),
+       {{"x", kX}, {kTemp + "/inside", "i"}}},
+      // Making the temporary file would destroy this input before it is read.
+      {"its name as an input",
+       {.files = {{kTemp, kX}, {"y", kY}}, .args = {"-o", "y", "KIVO.$$$"}},
+       1,
+       cannot_open(kTemp),
+       {{kTemp, kX}, {"y", kY}}},
+      {"its name in lower case as an input",
+       {.files = {{kTemp, kX}, {"y", kY}}, .args = {"-o", "y", "kivo.$$$"}},
+       1,
+       cannot_open(kTemp),
+       {{kTemp, kX}, {"y", kY}}},
+      {"one left by a dead run is replaced",
+       {.files = {{kTemp, "old output"}, {"x", kX}}, .args = {"-o", "x"}},
+       0,
+       "",
+       {{"x", kX}}},
+      {"one left by a dead run, hard-linked to another file, leaves that file alone",
+       {.files = {{"other", "keep"}, {"x", kX}},
+        .args = {"-o", "x"},
+        .hardlinks = {kTemp + "=other"}},
+       0,
+       "",
+       {{"other", "keep"}, {"x", kX}}},
+      // A fatal error leaves the temporary file: its bytes and mode show that
+      // it was made afresh, private, and not reused.
+      {"a fatal error leaves a new private temporary file",
+       {.files = {{"over", kOver}, {kTemp, "old"}}, .args = {"-o", "over"}},
+       1,
+       too_many_records(),
+       {{"over", kOver}, {kTemp, ""}},
+       {{kTemp, 0600}}},
+  });
+}
+
+TEST(Overwrite, TemporaryFileAsASymbolicLinkOutsideIsNeverWrittenThrough) {
+  char own[] = "/tmp/kivo-own-XXXXXX";
+  ASSERT_NE(mkdtemp(own), nullptr);
+  std::string victim = std::string(own) + "/victim", absent = std::string(own) + "/absent";
+  std::ofstream(victim, std::ios::binary) << "precious\r\n";
+  for (const std::string& target : {victim, absent}) {
+    SCOPED_TRACE(target);
+    Result r =
+        run({.files = {{"A", kBooks}}, .args = {"-o", "A"}, .symlinks = {kTemp + "=" + target}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, cannot_open(kTemp));
+    EXPECT_EQ(r.files, (Files{{"A", kBooks}}));
   }
-  std::string x = own.file("x");
-  write_bytes(x, kX);
-  std::string big;
-  for (int i = 0; i < 2000; ++i) big += sj("@記録 番号\n");
-  Result r = run({.files = {{"big", big}}, .args = {"-o", x, "big"}});
-  std::string left = read_bytes(x);
-  umount2(own.path().c_str(), MNT_DETACH);
+  std::stringstream kept;
+  kept << std::ifstream(victim, std::ios::binary).rdbuf();
+  EXPECT_EQ(kept.str(), "precious\r\n");
+  EXPECT_NE(access(absent.c_str(), F_OK), 0);
+  std::string cmd = "rm -rf '" + std::string(own) + "'";
+  EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+// Every write to the temporary file must succeed before the data file is
+// touched. The size limits run with SIGXFSZ at its default action; the
+// limit also holds for the runner's stderr file, which the message fits.
+TEST(Overwrite, FailedWritesKeepTheDataFile) {
+  const long sorted = static_cast<long>(kBooksSorted.size());
+  const std::string more = sj("@Aniara Martinson\n");
+  std::vector<Case> cases;
+  for (long limit : {64L, 100L, sorted - 1}) {
+    cases.push_back({"the file size limit cuts the temporary file short",
+                     {.files = {{"books.txt", kBooks}},
+                      .args = {"-o", "-s", "books.txt"},
+                      .file_size_limit = limit},
+                     1,
+                     overwrite_failed("BOOKS.TXT"),
+                     {{"books.txt", kBooks}, {kTemp, kBooksSorted.substr(0, limit)}}});
+  }
+  cases.push_back({"a file size limit of exactly the output is enough",
+                   {.files = {{"books.txt", kBooks}},
+                    .args = {"-o", "-s", "books.txt"},
+                    .file_size_limit = sorted},
+                   0,
+                   "",
+                   {{"books.txt", kBooksSorted}}});
+  cases.push_back({"the limit met in a later file",
+                   {.files = {{"A", kBooks}, {"B", more}},
+                    .args = {"-o", "A", "B"},
+                    .file_size_limit = static_cast<long>(kBooks.size()) + 4},
+                   1,
+                   overwrite_failed("A"),
+                   {{"A", kBooks},
+                    {"B", more},
+                    {kTemp, (kBooks + "\r\n" + more).substr(0, kBooks.size() + 4)}}});
+  cases.push_back(
+      {"the limit met with several files",
+       {.files = {{"x", kX}, {"big", kBig}}, .args = {"-o", "x", "big"}, .file_size_limit = 100},
+       1,
+       overwrite_failed("X"),
+       {{"x", kX}, {"big", kBig}, {kTemp, (kX + kBig).substr(0, 100)}}});
+  cases.push_back({"a fatal error during the inputs",
+                   {.files = {{"x", kX}, {"over", kOver}}, .args = {"-o", "x", "over"}},
+                   1,
+                   too_many_records(),
+                   {{"x", kX}, {"over", kOver}, {kTemp, kX}}});
+  cases.push_back({"a fatal error in the first file",
+                   {.files = {{"A", kOver}}, .args = {"-o", "A"}},
+                   1,
+                   too_many_records(),
+                   {{"A", kOver}, {kTemp, ""}}});
+  check(cases);
+}
+
+// A first file that is not a regular file this run can read is never
+// removed or replaced: message 7, and KIVO.$$$ keeps the whole output.
+TEST(Overwrite, FirstFileThatIsNoReadableRegularFileIsKept) {
+  const std::string b = sj("前書き\n@1 一\n@2 二\n");
+  check({
+      {"a folder",
+       {.files = {{"dir/keep", "k"}, {"y", kY}}, .args = {"-o", "dir", "y"}},
+       1,
+       cannot_open("DIR") + overwrite_failed("DIR"),
+       {{"dir/keep", "k"}, {"y", kY}, {kTemp, kY}}},
+      {"a folder, with comment lines in the output",
+       {.files = {{"DIR/inner", "x"}, {"B", b}}, .args = {"-o", "DIR", "B"}},
+       1,
+       cannot_open("DIR") + overwrite_failed("DIR"),
+       {{"DIR/inner", "x"}, {"B", b}, {kTemp, b}}},
+      {"a file this run may not read",
+       {.files = {{"x", kX}, {"y", kY}},
+        .args = {"-o", "x", "y"},
+        .file_modes = {{"x", 0200}},
+        .uid = unprivileged_uid()},
+       1,
+       cannot_open("X") + overwrite_failed("X"),
+       {{"x", kX}, {"y", kY}, {kTemp, kY}},
+       {{"x", 0200}}},
+      {"a FIFO",
+       {.files = {{"y", kY}}, .args = {"-o", "PIPE", "y"}, .fifos = {"PIPE"}},
+       1,
+       cannot_open("PIPE") + overwrite_failed("PIPE"),
+       {{"y", kY}, {kTemp, kY}},
+       {},
+       {},
+       {{"PIPE", "fifo"}}},
+      {"a symbolic link to a FIFO",
+       {.files = {{"y", kY}}, .args = {"-o", "L", "y"}, .symlinks = {"L=PIPE"}, .fifos = {"PIPE"}},
+       1,
+       cannot_open("L") + overwrite_failed("L"),
+       {{"y", kY}, {kTemp, kY}},
+       {},
+       {},
+       {{"L", "link"}, {"PIPE", "fifo"}}},
+      {"a device node",
+       {.files = {{"y", kY}}, .args = {"-o", "DEV", "y"}, .devices = {"DEV"}},
+       1,
+       cannot_open("DEV") + overwrite_failed("DEV"),
+       {{"y", kY}, {kTemp, kY}},
+       {},
+       {},
+       {{"DEV", "char device"}},
+       false,
+       true},
+  });
+}
+
+// The replacement is a rename: where the folder refuses it, the data file
+// stays as it is (no rewrite in place) and KIVO.$$$ keeps the output.
+TEST(Overwrite, RefusedReplacementKeepsBoth) {
+  check({
+      {"a folder that is not writable",
+       {.files = {{"ro/x", kX}, {"y", kY}},
+        .args = {"-o", "ro/x", "y"},
+        .file_modes = {{"ro", 0555}},
+        .uid = unprivileged_uid()},
+       1,
+       overwrite_failed("RO/X"),
+       {{"ro/x", kX}, {"y", kY}, {kTemp, kX + kY}}},
+      {"another owner's file in a sticky folder",
+       {.files = {{"st/x", kX}, {"y", kY}},
+        .args = {"-o", "st/x", "y"},
+        .file_modes = {{"st", 01777}},
+        .uid = static_cast<int>(kOtherUid),
+        .owners = {{"st", 0}, {"st/x", 0}}},
+       1,
+       overwrite_failed("ST/X"),
+       {{"st/x", kX}, {"y", kY}, {kTemp, kX + kY}},
+       {},
+       {{"st/x", 0}},
+       {},
+       true},
+  });
+}
+
+TEST(Overwrite, ModesAndOwnersOfTheReplacedFile) {
+  std::vector<Case> cases;
+  // Permission bits are kept (the last ones beat the umask); setuid, setgid
+  // and sticky bits never are.
+  for (unsigned mode : {0600u, 0640u, 0604u, 0666u, 0755u, 0777u, 0444u, 02750u, 04755u, 01644u}) {
+    cases.push_back({"permission bits",
+                     {.files = {{"books.txt", kBooks}},
+                      .args = {"-o", "-s", "books.txt"},
+                      .file_modes = {{"books.txt", mode}}},
+                     0,
+                     "",
+                     {{"books.txt", kBooksSorted}},
+                     {{"books.txt", mode & 0777}}});
+  }
+  cases.push_back({"another owner's setuid file rewritten by root",
+                   {.files = {{"x", kX}, {"y", kY}},
+                    .args = {"-o", "x", "y"},
+                    .file_modes = {{"x", 04764}},
+                    .owners = {{"x", kOtherUid}}},
+                   0,
+                   "",
+                   {{"x", kX + kY}, {"y", kY}},
+                   {{"x", 0764}},
+                   {{"x", kOtherUid}},
+                   {},
+                   true});
+  check(cases);
+}
+
+// With a standard stream closed, no file the run opens may take its
+// number: a message must never reach KIVO.$$$ and so the data file.
+TEST(Overwrite, ClosedStandardStreamsNeverReachTheFiles) {
+  std::vector<Case> cases;
+  for (std::vector<int> closed : {std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
+    cases.push_back({"standard streams closed",
+                     {.files = {{"d.txt", kX}, {"y", kY}},
+                      .args = {"-o", "d.txt", "missing.txt", "y"},
+                      .closed = closed},
+                     0,
+                     "",
+                     {{"d.txt", kX + kY}, {"y", kY}}});
+  }
+  cases.push_back({"a write to a closed standard output still fails",
+                   {.files = {{"d.txt", kX}}, .args = {"d.txt"}, .closed = {1}},
+                   1,
+                   "",
+                   {{"d.txt", kX}}});
+  check(cases);
+}
+
+// Runs that find their files held by a live run touch nothing.
+TEST(Overwrite, FilesHeldByAnotherRunAreLeftAlone) {
+  char own[] = "/tmp/kivo-held-XXXXXX";
+  ASSERT_NE(mkdtemp(own), nullptr);
+  std::string held = std::string(own) + "/held";
+  std::ofstream(held, std::ios::binary) << kX;
+  int fd = open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  check({
+      {"KIVO.$$$ held by a live run",
+       {.files = {{"x", kX}}, .args = {"-o", "x"}, .hardlinks = {kTemp + "=" + held}},
+       1,
+       cannot_open(kTemp),
+       {{"x", kX}, {kTemp, kX}}},
+      {"the data file held by a run in another folder",
+       {.files = {{"y", kY}}, .args = {"-o", held, "y"}},
+       1,
+       overwrite_failed(upper(held)),
+       {{"y", kY}}},
+  });
+  close(fd);
+  std::stringstream kept;
+  kept << std::ifstream(held, std::ios::binary).rdbuf();
+  EXPECT_EQ(kept.str(), kX);
+  std::string cmd = "rm -rf '" + std::string(own) + "'";
+  EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+// A test-only fault point ends the run at each step of the replacement,
+// by SIGKILL or by a signal that the run handles. Afterwards the data file
+// is wholly old or wholly new, and a second run finishes the job.
+TEST(Overwrite, RunKilledAtEachStepLeavesOldOrNewAndASecondRunFinishes) {
+  struct Kill {
+    const char* at;
+    int status;
+    Files files;
+  };
+  const Kill kills[] = {
+      {"temp-created", 128 + SIGKILL, {{"books.txt", kBooks}, {kTemp, ""}}},
+      {"temp-created:15", 128 + SIGTERM, {{"books.txt", kBooks}}},
+      {"temp-created:2", 128 + SIGINT, {{"books.txt", kBooks}}},
+      {"temp-created:1", 128 + SIGHUP, {{"books.txt", kBooks}}},
+      {"temp-written", 128 + SIGKILL, {{"books.txt", kBooks}, {kTemp, kBooksSorted}}},
+      {"temp-written:15", 128 + SIGTERM, {{"books.txt", kBooks}}},
+      {"temp-written:2", 128 + SIGINT, {{"books.txt", kBooks}}},
+      {"temp-written:1", 128 + SIGHUP, {{"books.txt", kBooks}}},
+      {"renamed", 128 + SIGKILL, {{"books.txt", kBooksSorted}}},
+      {"renamed:15", 128 + SIGTERM, {{"books.txt", kBooksSorted}}},
+  };
+  for (const Kill& k : kills) {
+    SCOPED_TRACE(k.at);
+    Result first = run({.files = {{"books.txt", kBooks}},
+                        .args = {"-o", "-s", "books.txt"},
+                        .env = {"KIVO_TEST_KILL_AT="s + k.at}});
+    EXPECT_EQ(first.status, k.status);
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.files, k.files);
+    Result second = run({.files = first.files, .args = {"-o", "-s", "books.txt"}});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.files, (Files{{"books.txt", kBooksSorted}}));
+  }
+}
+
+// Runs started together, each with its own standard error (kept in
+// `err_folder` while it runs); all are waited for. Returns the statuses.
+struct Together {
+  std::string folder;
+  std::vector<std::string> args;
+};
+
+std::vector<int> run_together(const std::vector<Together>& runs, const std::string& err_folder,
+                              std::vector<std::string>* errs) {
+  int gate[2];
+  if (pipe(gate) != 0) abort();
+  std::vector<pid_t> pids;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    std::string err = err_folder + "/err" + std::to_string(i);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(gate[1]);
+      char c;
+      if (read(gate[0], &c, 1) != 0) _exit(126);  // all start when the gate closes
+      if (chdir(runs[i].folder.c_str()) != 0) _exit(126);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(e, 2);
+      std::vector<char*> argv = {const_cast<char*>("kivo")};
+      for (const std::string& a : runs[i].args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(KIVO_BINARY, argv.data());
+      _exit(127);
+    }
+    pids.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  std::vector<int> statuses;
+  for (size_t i = 0; i < pids.size(); ++i) {
+    int ws = 0;
+    waitpid(pids[i], &ws, 0);
+    statuses.push_back(WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
+    std::string err = err_folder + "/err" + std::to_string(i);
+    std::stringstream ss;
+    ss << std::ifstream(err, std::ios::binary).rdbuf();
+    errs->push_back(ss.str());
+    unlink(err.c_str());
+  }
+  return statuses;
+}
+
+std::string read_file(const std::string& path) {
+  std::stringstream ss;
+  ss << std::ifstream(path, std::ios::binary).rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Trials of ten runs started together, for a bounded time: every run ends
+// with its file wholly new and status 0, or wholly old, status 1 and the
+// message naming what another run held.
+class Concurrency : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kivo-race-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + root_ + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+  // Calls `trial` until two seconds have passed (at least three times).
+  template <typename Trial>
+  void repeat(Trial trial) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int n = 0; n < 3 || (std::chrono::steady_clock::now() < end && n < 200); ++n) {
+      trial(n);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+  std::string root_;
+};
+
+TEST_F(Concurrency, TenRunsInOneFolderOnTenFiles) {
+  std::string folder = root_ + "/d";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  repeat([&](int trial) {
+    SCOPED_TRACE(trial);
+    std::vector<Together> runs;
+    for (int i = 0; i < 10; ++i) {
+      std::string name = "f" + std::to_string(i);
+      write_file(folder + "/" + name, "@b" + std::to_string(i) + "\r\n@a\r\n");
+      runs.push_back({folder, {"-o", "-s", name}});
+    }
+    std::vector<std::string> errs;
+    std::vector<int> statuses = run_together(runs, root_, &errs);
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+      std::string name = "f" + std::to_string(i);
+      names.push_back(name);
+      std::string old = "@b" + std::to_string(i) + "\r\n@a\r\n";
+      std::string sorted = "@a\r\n@b" + std::to_string(i) + "\r\n";
+      std::string left = read_file(folder + "/" + name);
+      if (statuses[i] == 0) {
+        EXPECT_EQ(left, sorted) << name;
+        EXPECT_EQ(errs[i], "") << name;
+      } else {
+        EXPECT_EQ(statuses[i], 1) << name;
+        EXPECT_EQ(left, old) << name;
+        EXPECT_EQ(errs[i], cannot_open(kTemp)) << name;
+      }
+    }
+    EXPECT_EQ(entries(folder), names);  // no KIVO.$$$ left
+  });
+}
+
+// Each run that succeeds adds the records of g to f: a lost update shows as
+// a record too few.
+TEST_F(Concurrency, TenRunsOnOneFileFromOneFolderAndFromTen) {
+  for (bool own_folders : {false, true}) {
+    SCOPED_TRACE(own_folders ? "ten folders" : "one folder");
+    std::vector<std::string> folders;
+    for (int i = 0; i < 10; ++i) {
+      std::string f = root_ + "/run" + std::to_string(own_folders ? i : 0);
+      mkdir(f.c_str(), 0700);
+      folders.push_back(f);
+    }
+    write_file(root_ + "/g", "@g\r\n");
+    repeat([&](int trial) {
+      SCOPED_TRACE(trial);
+      write_file(root_ + "/f", "c\r\n@a\r\n");
+      std::vector<Together> runs;
+      for (const std::string& f : folders) runs.push_back({f, {"-o", "../f", "../g"}});
+      std::vector<std::string> errs;
+      std::vector<int> statuses = run_together(runs, root_, &errs);
+      int done = 0;
+      for (size_t i = 0; i < statuses.size(); ++i) {
+        if (statuses[i] == 0) {
+          ++done;
+          EXPECT_EQ(errs[i], "");
+        } else {
+          EXPECT_EQ(statuses[i], 1);
+          // In one folder KIVO.$$$ is the first thing held; across folders
+          // the data file.
+          EXPECT_TRUE(errs[i] == cannot_open(kTemp) || errs[i] == overwrite_failed("../F"))
+              << errs[i];
+        }
+      }
+      EXPECT_GE(done, 1);
+      EXPECT_EQ(read_file(root_ + "/f"), "c\r\n@a\r\n" + repeated("@g\r\n", done));
+      for (const std::string& f : folders) EXPECT_EQ(entries(f), std::vector<std::string>{});
+    });
+  }
+}
+
+// Small file systems of the test's own, in a private mount namespace (so
+// nothing outside this process sees them).
+class OtherFileSystem : public testing::Test {
+ protected:
+  void SetUp() override {
+    static bool isolated = unshare(CLONE_NEWNS) == 0 &&
+                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!isolated) GTEST_SKIP() << "needs a private mount namespace for a small file system";
+    char tmpl[] = "/tmp/kivo-fs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    path_ = tmpl;
+  }
+  void TearDown() override {
+    if (path_.empty()) return;
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    rmdir(path_.c_str());
+  }
+  bool mount_tmpfs(const char* size) {
+    std::string options = "size="s + size;
+    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    return mounted_;
+  }
+  std::string at(const std::string& name) const { return path_ + "/" + name; }
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(OtherFileSystem, DataFileThereIsReplacedThroughAFileBesideIt) {
+  if (!mount_tmpfs("1m")) GTEST_SKIP() << "cannot mount a tmpfs";
+  write_file(at("x"), kX);
+  chmod(at("x").c_str(), 0640);
+  Result r = run({.files = {{"y", kY}}, .args = {"-o", at("x"), "y"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.files, (Files{{"y", kY}}));
+  EXPECT_EQ(read_file(at("x")), kX + kY);
+  struct stat st;
+  ASSERT_EQ(stat(at("x").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(path_), std::vector<std::string>{"x"});
+}
+
+TEST_F(OtherFileSystem, FullDiskDuringTheCopyKeepsTheDataFileAndTheOutput) {
+  // The temporary file takes the whole output; the file beside the data
+  // file runs out of space and is removed again.
+  if (!mount_tmpfs("8k")) GTEST_SKIP() << "cannot mount a tmpfs";
+  write_file(at("x"), kX);
+  std::string big = repeated(sj("@記録 番号\n"), 2000);
+  Result r = run({.files = {{"big", big}}, .args = {"-o", at("x"), "big"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, overwrite_failed(upper(x)));
-  EXPECT_EQ(r.files[kTemp], kX + big);
-  EXPECT_LT(left.size(), (kX + big).size());
+  EXPECT_EQ(r.err, overwrite_failed(upper(at("x"))));
+  EXPECT_EQ(r.files, (Files{{"big", big}, {kTemp, kX + big}}));
+  EXPECT_EQ(read_file(at("x")), kX);
+  EXPECT_EQ(entries(path_), std::vector<std::string>{"x"});
+}
+
+TEST_F(OtherFileSystem, FullDiskForTheTemporaryFileKeepsTheDataFile) {
+  // The run's folder on a small file system: the output of three copies of
+  // x does not fit beside x. Standard error goes elsewhere.
+  if (!mount_tmpfs("64k")) GTEST_SKIP() << "cannot mount a tmpfs";
+  std::string x = repeated(sj("@記録 番号\n"), 2000);  // 30 000 bytes
+  write_file(at("x"), x);
+  char errs_at[] = "/tmp/kivo-err-XXXXXX";
+  ASSERT_NE(mkdtemp(errs_at), nullptr);
+  std::vector<std::string> errs;
+  std::vector<int> status = run_together({{path_, {"-o", "x", "x", "x"}}}, errs_at, &errs);
+  rmdir(errs_at);
+  EXPECT_EQ(status, std::vector<int>{1});
+  EXPECT_EQ(errs, std::vector<std::string>{overwrite_failed("X")});
+  EXPECT_EQ(read_file(at("x")), x);
+  EXPECT_EQ(entries(path_), (std::vector<std::string>{kTemp, "x"}));
+  std::string temp = read_file(at(kTemp));
+  EXPECT_LT(temp.size(), 3 * x.size());
+  EXPECT_EQ(temp, repeated(x, 3).substr(0, temp.size()));
+}
+
+TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
+  if (!mount_tmpfs("1m")) GTEST_SKIP() << "cannot mount a tmpfs";
+  struct Kill {
+    const char* at;
+    int status;
+    bool data_new;
+    Files files;
+    size_t entries;  // in the data file's folder (a SIGKILL leaves the file beside it)
+  };
+  const Kill kills[] = {
+      {"across-written", 128 + SIGKILL, false, {{"y", kY}, {kTemp, kX + kY}}, 2},
+      {"across-written:15", 128 + SIGTERM, false, {{"y", kY}}, 1},
+      {"across-renamed", 128 + SIGKILL, true, {{"y", kY}, {kTemp, kX + kY}}, 1},
+      {"across-renamed:1", 128 + SIGHUP, true, {{"y", kY}}, 1},
+  };
+  for (const Kill& k : kills) {
+    SCOPED_TRACE(k.at);
+    write_file(at("x"), kX);
+    Result first = run({.files = {{"y", kY}},
+                        .args = {"-o", at("x"), "y"},
+                        .env = {"KIVO_TEST_KILL_AT="s + k.at}});
+    EXPECT_EQ(first.status, k.status);
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.files, k.files);
+    EXPECT_EQ(read_file(at("x")), k.data_new ? kX + kY : kX);
+    EXPECT_EQ(entries(path_).size(), k.entries);
+    std::string cmd = "find '" + path_ + "' -name '.KIVO.*' -delete";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    write_file(at("x"), kX);
+    Result second = run({.files = first.files, .args = {"-o", at("x"), "y"}});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.files, (Files{{"y", kY}}));
+    EXPECT_EQ(read_file(at("x")), kX + kY);
+  }
 }
 
 }  // namespace

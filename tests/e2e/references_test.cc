@@ -85,8 +85,7 @@ TEST(References, NameInTwoCasesIsOneEntry) {
   std::string format = "$[b]11.$[B]11.";
   Files files = {{"A", kA}, {"b", kB}};
   for (int i = 1; i <= 9; ++i) {
-    std::string name = "f";
-    name += std::to_string(i);
+    std::string name = concat("f", std::to_string(i));
     format += "$[" + name + "]11.";
     files[name] = sj("@" + name + "\n");
   }
@@ -186,12 +185,11 @@ TEST(References, ManyRecordsInReverseOrder) {
   // record must still meet its own partner.
   std::string a, b, expected;
   for (int i = 0; i < 3000; ++i) {
-    a.append("@a").append(std::to_string(i)).append("\r\n");
-    b.append("@b").append(std::to_string(i)).append(i % 3 == 0 ? "\r\n x\r\n" : "\r\n");
+    a += "@a" + std::to_string(i) + "\r\n";
+    b += "@b" + std::to_string(i) + "\r\n" + (i % 3 == 0 ? " x\r\n" : "");
   }
   for (int i = 2999; i >= 0; --i) {
-    std::string n = std::to_string(i);
-    expected.append("a").append(n).append("=b").append(n).append("\r\n");
+    expected += concat("a", std::to_string(i), "=b", std::to_string(i), "\r\n");
   }
   Files files = {{"A", a}, {"B", "comment\r\n" + b}};
   Result r = run({.files = files, .args = {"-r", "-e", "$11.=$[B]11.$m", "A"}});

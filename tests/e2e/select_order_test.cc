@@ -94,10 +94,8 @@ TEST(SelectOrder, InvertShowsRecordsWithoutTheAddress) {
 TEST(SelectOrder, SortsTheLargestTable) {
   std::string data;
   std::string expected;
-  for (int i = 0; i < 10000; ++i) {
-    data.append("@").append(std::to_string((i * 7919) % 10000)).append("\r\n");
-    expected.append("@").append(std::to_string(i)).append("\r\n");
-  }
+  for (int i = 0; i < 10000; ++i) data += concat("@", std::to_string((i * 7919) % 10000), "\r\n");
+  for (int i = 0; i < 10000; ++i) expected += concat("@", std::to_string(i), "\r\n");
   Result r = run({.files = {{"D.TXT", data}}, .args = {"-kn", "-s", "D.TXT"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");

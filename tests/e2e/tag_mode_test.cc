@@ -164,6 +164,16 @@ TEST(TagMode, CompletionNameForLinesWithoutName) {
                 rec("A.DAT", 2) + rec("A.DAT", 4), bad_line());
 }
 
+// The -f name was upper-cased before it was opened, so a folder in lower
+// case was never found, and of two names in different cases the upper-cased
+// one was taken.
+TEST(TagMode, CompletionNameIsOpenedAsWrittenFirst) {
+  expect_output(tag_run(crlf(" 2\n"), {"-f", "sub/b.dat"}, {{"sub/b.dat", kB}}),
+                rec("SUB/B.DAT", 2));
+  expect_output(tag_run(crlf(" 1\n"), {"-f", "a.dat"}, {{"a.dat", kB}, {"A.DAT", kA}}),
+                rec("A.DAT", 1));
+}
+
 TEST(TagMode, CompletionNameOverThirtyTwoBytesIsKeptWhole) {
   std::string name = "COMPLETION_NAME_OF_FORTY_BYTES_XXXX.DAT";
   Result r = tag_run(crlf(" 1\n"), {"-f", name}, {{name, kB}});

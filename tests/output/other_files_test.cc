@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run/options.h"
+#include "support/text.h"
 
 namespace kivo {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(OtherFilesTest, RecordsAreFoundByPositionInAnyOrder) {
   // very end.
   std::string bytes = "comment\r\n\r\n";
   for (int i = 0; i < 40; ++i) {
-    bytes.append("@r").append(std::to_string(i)).append("\r\n");
+    bytes += "@r" + std::to_string(i) + "\r\n";
     for (int k = 0; k < i % 3; ++k) bytes += " more\r\n";
   }
   bytes += "@last";
@@ -72,7 +73,7 @@ TEST_F(OtherFilesTest, RecordsAreFoundByPositionInAnyOrder) {
 
   const int order[] = {17, 3, 40, 39, 0, 41, 17, 1000, 18, 2, 40, 9999, 65535, 0};
   for (int n : order) {
-    std::string want = n < 40 ? std::string("r").append(std::to_string(n)) : n == 40 ? "last" : "";
+    std::string want = n < 40 ? test::concat("r", std::to_string(n)) : n == 40 ? "last" : "";
     EXPECT_EQ(eval(ref, static_cast<uint16_t>(n)), want) << n;
   }
 }

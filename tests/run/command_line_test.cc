@@ -123,9 +123,9 @@ TEST(ParseOptions, ValuesTakeTheNextWord) {
         "ab\x83"
         "c.d"},
        [](State& s) {
-         s.completion =
-             "AB\x83"
-             "c.D";
+         s.completion =  // kept as written: it is opened so
+             "ab\x83"
+             "c.d";
        }},
       {{"-@", ""}, [](State& s) { s.mark = ""; }},
       {{"-@", "##"}, [](State& s) { s.mark = "##"; }},
@@ -223,7 +223,7 @@ TEST(IndexReset, DataModeUndoesSelectionAndOrdering) {
   EXPECT_STREQ(options.format, "$0");
   EXPECT_STREQ(options.record_mark, "#");
   EXPECT_EQ(options.separator, ',');
-  EXPECT_STREQ(options.completion_name, "C");
+  EXPECT_STREQ(options.completion_name, "c");
 }
 
 TEST(IndexReset, TagModeResetsNothing) {

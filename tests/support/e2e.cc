@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,8 +59,18 @@ void collect(const std::string& root, const std::string& rel, Result* r) {
     if (S_ISDIR(st.st_mode)) {
       collect(root, relpath, r);
     } else if (S_ISREG(st.st_mode)) {
+      // A file the run left unreadable is read all the same (as its owner).
+      bool unreadable = access(full.c_str(), R_OK) != 0;
+      if (unreadable) chmod(full.c_str(), (st.st_mode & 07777) | S_IRUSR);
       r->files[relpath] = read_path(full);
+      if (unreadable) chmod(full.c_str(), st.st_mode & 07777);
       r->modes[relpath] = st.st_mode & 07777;
+      r->owners[relpath] = st.st_uid;
+    } else {
+      r->others[relpath] = S_ISLNK(st.st_mode)    ? "link"
+                           : S_ISFIFO(st.st_mode) ? "fifo"
+                           : S_ISCHR(st.st_mode)  ? "char device"
+                                                  : "other";
     }
   }
   closedir(d);
@@ -82,11 +94,30 @@ Result run(const Run& r) {
     std::string from = dir + "/" + link.substr(0, eq);
     if (symlink(link.substr(eq + 1).c_str(), from.c_str()) != 0) abort();
   }
+  for (const std::string& link : r.hardlinks) {
+    size_t eq = link.find('=');
+    std::string from = dir + "/" + link.substr(0, eq);
+    std::string to = link.substr(eq + 1);
+    if (to[0] != '/') to = dir + "/" + to;
+    if (::link(to.c_str(), from.c_str()) != 0) abort();
+  }
+  // Owners first: a change of owner clears setuid and setgid bits.
+  if (r.uid >= 0) {
+    std::string cmd =
+        "chown -hR " + std::to_string(r.uid) + ":" + std::to_string(r.uid) + " '" + dir + "'";
+    if (system(cmd.c_str()) != 0) abort();
+  }
+  for (const auto& [name, uid] : r.owners) {
+    if (lchown((dir + "/" + name).c_str(), uid, uid) != 0) abort();
+  }
   for (const auto& [name, mode] : r.file_modes) {
     if (chmod((dir + "/" + name).c_str(), mode) != 0) abort();
   }
   for (const std::string& name : r.fifos) {
     if (mkfifo((dir + "/" + name).c_str(), 0600) != 0) abort();
+  }
+  for (const std::string& name : r.devices) {
+    if (mknod((dir + "/" + name).c_str(), S_IFCHR | 0600, makedev(0, 0)) != 0) abort();
   }
   std::string stdin_path = root + "/stdin";
   if (r.stdin_kind == Stdin::File) write_file(stdin_path, r.input);
@@ -115,8 +146,13 @@ Result run(const Run& r) {
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
+    for (int fd : r.closed) close(fd);
+    for (const std::string& e : r.env) putenv(const_cast<char*>(e.c_str()));
+    if (r.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(r.uid) != 0 || setuid(r.uid) != 0)) {
+      _exit(125);
+    }
+    signal(SIGXFSZ, SIG_DFL);
     if (r.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
       struct rlimit lim = {static_cast<rlim_t>(r.file_size_limit),
                            static_cast<rlim_t>(r.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &lim);

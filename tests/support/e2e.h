@@ -17,26 +17,34 @@ enum class Stdin {
 
 struct Run {
   std::map<std::string, std::string> files = {};  // relative path -> bytes
-  std::vector<std::string> args = {};  // without the program name
+  std::vector<std::string> args = {};             // without the program name
   Stdin stdin_kind = Stdin::DevNull;
   std::string input = {};
-  bool stdout_full = false;      // standard output on /dev/full
-  long file_size_limit = -1;     // bytes (RLIMIT_FSIZE), SIGXFSZ ignored
-  std::vector<std::string> symlinks = {};  // "name=target" made before the run
+  bool stdout_full = false;                 // standard output on /dev/full
+  long file_size_limit = -1;                // bytes (RLIMIT_FSIZE), SIGXFSZ at its default action
+  std::vector<std::string> symlinks = {};   // "name=target" made before the run
+  std::vector<std::string> hardlinks = {};  // "name=existing path" made before the run
   std::map<std::string, unsigned> file_modes = {};  // permission bits set before the run
-  std::vector<std::string> fifos = {};  // named pipes made before the run (no writer)
+  std::vector<std::string> fifos = {};              // named pipes made before the run (no writer)
   int timeout_seconds = 0;  // > 0: the child is killed (SIGKILL) after that long
   long input_offset = 0;    // Stdin::File: where the descriptor's offset stands at start
+  std::vector<std::string> devices = {};  // character device nodes 0:0 made before the run
+  std::vector<std::string> env = {};      // "NAME=value" added to the child's environment
+  int uid = -1;  // >= 0: the folder is given to this uid and the child runs as it
+  std::map<std::string, unsigned> owners = {};  // uid (and gid) given to paths, after `uid`
+  std::vector<int> closed = {};                 // standard descriptors closed in the child
 };
 
 struct Result {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or 128 + signal
-  std::map<std::string, std::string> files;  // every regular file afterwards
-  std::map<std::string, unsigned> modes;     // their permission bits
-  long max_rss_kb = 0;     // the child's peak resident memory
-  bool timed_out = false;  // killed after timeout_seconds
+  int status = -1;                            // exit status, or 128 + signal
+  std::map<std::string, std::string> files;   // every regular file afterwards
+  std::map<std::string, unsigned> modes;      // their permission bits
+  std::map<std::string, unsigned> owners;     // their owners' uids
+  std::map<std::string, std::string> others;  // every other entry but folders: its kind
+  long max_rss_kb = 0;                        // the child's peak resident memory
+  bool timed_out = false;                     // killed after timeout_seconds
 };
 
 Result run(const Run& r);

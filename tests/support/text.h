@@ -15,4 +15,13 @@ std::string crlf(std::string_view lf_text);
 // sjis(crlf(...)).
 std::string sj(std::string_view utf8_lf_text);
 
+// The parts appended one after another. (A chain of + that begins with a
+// literal makes g++ 12 report a false -Wrestrict at -O3.)
+template <typename... Parts>
+std::string concat(const Parts&... parts) {
+  std::string s;
+  (s.append(parts), ...);
+  return s;
+}
+
 }  // namespace kivo::test

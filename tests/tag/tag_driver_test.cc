@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+
 namespace kivo {
 namespace {
 
@@ -29,7 +31,7 @@ std::unique_ptr<RecordTable> table_on(const std::vector<uint16_t>& lines,
 std::string marked(const RecordTable& t, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) {
-    if (t.slot(i).flags & TAG_MARK) s.append(s.empty() ? "" : " ").append(std::to_string(i));
+    if (t.slot(i).flags & TAG_MARK) s += test::concat(s.empty() ? "" : " ", std::to_string(i));
   }
   return s;
 }

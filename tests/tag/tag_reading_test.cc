@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/options.h"
+#include "support/text.h"
 
 namespace kivo {
 namespace {
@@ -22,7 +23,7 @@ std::string read_all(const std::string& bytes) {
     if (!calls.empty()) calls += " | ";
     calls += std::to_string(code);
     if (code == TAG_LINE) {
-      calls.append(" ").append(line.name).append(" ").append(std::to_string(line.number));
+      calls += test::concat(" ", line.name, " ", std::to_string(line.number));
     }
     if (code == TAG_END) return calls;
   }
