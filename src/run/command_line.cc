@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "run/options.h"
+#include "text/conversion.h"
 
 namespace kivo {
 
@@ -11,7 +12,8 @@ namespace {
 // Walks the option words; `next` hands out the value words.
 class WordReader {
  public:
-  WordReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  WordReader(int argc, char** argv, ValueConversion* conversion)
+      : argc_(argc), argv_(argv), conversion_(conversion) {}
 
   bool more_options() const { return i_ < argc_ && argv_[i_][0] == '-'; }
   char* word() const { return argv_[i_]; }
@@ -25,23 +27,44 @@ class WordReader {
     i_ = argc_;
     return nullptr;
   }
+  // A text value word, converted when values are typed in UTF-8.
   const char* value() {
-    const char* w = next();
-    return w != nullptr ? w : "";
+    char* w = next();
+    return w != nullptr ? converted(w) : "";
   }
   // A value word upper-cased in place (file names).
   const char* name_value() {
     char* w = next();
     return w != nullptr ? upper_case_name(w) : "";
   }
+  // The name shown for standard input: converted like text, then
+  // upper-cased like a file name.
+  const char* shown_name_value() {
+    char* w = next();
+    return w != nullptr ? upper_case_name(converted(w)) : "";
+  }
   bool exhausted() const { return exhausted_; }
+  // The value word that could not be converted, or null.
+  const char* bad_value() const { return bad_value_; }
   int index() const { return i_; }
 
  private:
+  // A word that cannot be converted stops the parse; it is handed on as
+  // given, and nothing is run with it.
+  char* converted(char* w) {
+    if (conversion_ == nullptr) return w;
+    char* c = conversion_->convert(w);
+    if (c != nullptr) return c;
+    if (bad_value_ == nullptr) bad_value_ = w;
+    return w;
+  }
+
   int argc_;
   char** argv_;
+  ValueConversion* conversion_;
   int i_ = 1;
   bool exhausted_ = false;
+  const char* bad_value_ = nullptr;
 };
 
 void set_separator(const char* word) {
@@ -78,7 +101,7 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
   char sub = letter != '\0' ? w[2] : '\0';
   switch (letter) {
     case 'D':
-      if (options.has(STDIN_REDIRECTED)) line->stdin_name = words.name_value();
+      if (options.has(STDIN_REDIRECTED)) line->stdin_name = words.shown_name_value();
       return true;
     case 'T':
       line->tag_mode = true;
@@ -163,11 +186,25 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
 
 }  // namespace
 
-ParseOutcome parse_options(int argc, char** argv, CommandLine* line) {
-  WordReader words(argc, argv);
+char* ValueConversion::convert(char* word) {
+  bool ascii = true;
+  for (const char* p = word; *p != '\0'; ++p) ascii = ascii && static_cast<uint8_t>(*p) <= 0x7F;
+  if (ascii) return word;
+  std::string sjis;
+  if (!utf8_to_sjis(word, &sjis)) return nullptr;
+  return words_.emplace_back(std::move(sjis)).data();
+}
+
+ParseOutcome parse_options(int argc, char** argv, CommandLine* line, ValueConversion* conversion) {
+  WordReader words(argc, argv, conversion);
   ParseOutcome outcome = ParseOutcome::Run;
   while (words.more_options()) {
-    if (!parse_word(words, line, &outcome)) return outcome;
+    bool go_on = parse_word(words, line, &outcome);
+    if (words.bad_value() != nullptr) {
+      line->bad_value = words.bad_value();
+      return ParseOutcome::BadValue;
+    }
+    if (!go_on) return outcome;
     if (words.exhausted()) return ParseOutcome::Exhausted;
     words.step();
   }
