@@ -86,6 +86,7 @@ bool utf8_to_sjis(std::string_view utf8, std::string* out) {
   size_t left = utf8.size();
   int err = iconv_append(cd, &p, &left, out);
   iconv_close(cd);
+  if (err != 0) out->clear();
   return err == 0;
 }
 

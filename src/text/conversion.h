@@ -39,8 +39,9 @@ class DisplayConverter {
   int held_ = -1;  // the held lead byte, or -1
 };
 
-// Converts UTF-8 text to Shift-JIS (code page 932) into *out. Returns false
-// when the text is not valid UTF-8 or a character has no Shift-JIS form.
+// Converts UTF-8 text to Shift-JIS (code page 932) into *out. Returns false,
+// with *out empty, when the text is not valid UTF-8 or a character has no
+// Shift-JIS form.
 bool utf8_to_sjis(std::string_view utf8, std::string* out);
 
 }  // namespace kivo
