@@ -15,28 +15,40 @@ enum class Stdin {
   Pipe,     // a pipe fed with `input`
 };
 
+// Where standard output or standard error goes; the runner collects it.
+enum class Sink {
+  File,      // a regular file
+  Pipe,      // a pipe
+  Terminal,  // a pseudo-terminal in raw mode (bytes as written)
+};
+
 struct Run {
   std::map<std::string, std::string> files = {};  // relative path -> bytes
-  std::vector<std::string> args = {};  // without the program name
+  std::vector<std::string> args = {};             // without the program name
   Stdin stdin_kind = Stdin::DevNull;
   std::string input = {};
-  bool stdout_full = false;      // standard output on /dev/full
-  long file_size_limit = -1;     // bytes (RLIMIT_FSIZE), SIGXFSZ ignored
-  std::vector<std::string> symlinks = {};  // "name=target" made before the run
+  bool stdout_full = false;                         // standard output on /dev/full
+  long file_size_limit = -1;                        // bytes (RLIMIT_FSIZE), SIGXFSZ ignored
+  std::vector<std::string> symlinks = {};           // "name=target" made before the run
   std::map<std::string, unsigned> file_modes = {};  // permission bits set before the run
-  std::vector<std::string> fifos = {};  // named pipes made before the run (no writer)
+  std::vector<std::string> fifos = {};              // named pipes made before the run (no writer)
   int timeout_seconds = 0;  // > 0: the child is killed (SIGKILL) after that long
   long input_offset = 0;    // Stdin::File: where the descriptor's offset stands at start
+  Sink out_sink = Sink::File;
+  Sink err_sink = Sink::File;
+  // "NAME=VALUE" for the child, set after KIVO_CHARSET and the locale
+  // variables are cleared (so the caller's environment never matters).
+  std::vector<std::string> env = {};
 };
 
 struct Result {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;                           // exit status, or 128 + signal
   std::map<std::string, std::string> files;  // every regular file afterwards
   std::map<std::string, unsigned> modes;     // their permission bits
-  long max_rss_kb = 0;     // the child's peak resident memory
-  bool timed_out = false;  // killed after timeout_seconds
+  long max_rss_kb = 0;                       // the child's peak resident memory
+  bool timed_out = false;                    // killed after timeout_seconds
 };
 
 Result run(const Run& r);
