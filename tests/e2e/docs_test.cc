@@ -167,14 +167,17 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
   for (const char* message :
        {"標準入力が不適当です", "がオープンできません", "ファイルの数が多すぎます",
         "レコードの数が多すぎます", "メモリ不足です", "不適切な行が見つかりました",
-        "の上書きに失敗しました", "KIVO.$$$", "#INDEX"})
+        "の上書きに失敗しました", "KIVO.$$$", "#INDEX", "KIVO_CHARSET=", "は使えません", "引数",
+        "を変換できません"})
     EXPECT_NE(page.find(message), std::string::npos) << message;
 }
 
 TEST(Completion, OffersEveryOptionOfTheUsageText) {
   if (!have("bash")) GTEST_SKIP() << "bash is not installed";
-  Command c = shell("bash -c '. \"$0\"; COMP_WORDS=(kivo -); COMP_CWORD=1; _kivo; "
-                    "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + kCompletion + "'");
+  Command c = shell(
+      "bash -c '. \"$0\"; COMP_WORDS=(kivo -); COMP_CWORD=1; _kivo; "
+      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
+      kCompletion + "'");
   ASSERT_EQ(c.status, 0);
   std::vector<std::string> offered;
   std::istringstream lines(c.out);
@@ -194,11 +197,14 @@ TEST(Completion, CompletesFileNamesAfterTheOptions) {
   for (const char* words : {"kivo -k abc lib", "kivo library.txt lib", "kivo -ass a b lib"}) {
     Command c = shell("cd '" + dir + "' && bash -c '. \"$0\"; COMP_WORDS=(" + words +
                       "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kivo; "
-                      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + kCompletion + "'");
+                      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
+                      kCompletion + "'");
     EXPECT_EQ(c.out, "library.txt\n") << words;
   }
-  Command value = shell("cd '" + dir + "' && bash -c '. \"$0\"; COMP_WORDS=(kivo -k lib); "
-                        "COMP_CWORD=2; _kivo; echo \"${#COMPREPLY[@]}\"' '" + kCompletion + "'");
+  Command value = shell("cd '" + dir +
+                        "' && bash -c '. \"$0\"; COMP_WORDS=(kivo -k lib); "
+                        "COMP_CWORD=2; _kivo; echo \"${#COMPREPLY[@]}\"' '" +
+                        kCompletion + "'");
   EXPECT_EQ(value.out, "0\n");
 }
 
