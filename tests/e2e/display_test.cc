@@ -137,19 +137,32 @@ TEST(Display, LeadBytesAcrossInputsAndAtTheVeryEnd) {
   EXPECT_EQ(shown.err, "");
 }
 
-// More than 100 KB of double-byte and single-byte characters, shifted so
-// that every kind of byte meets the edges of the output buffer.
+// More than 100 KB of double-byte and single-byte characters, in records
+// of several lengths so that every kind of byte meets the edges of the
+// output buffer, written as whole records, field by field, and with the text
+// of a format (which goes out byte by byte, so that an edge of the buffer
+// falls inside a character).
 TEST(Display, LongOutputWithCharactersAcrossEveryBufferEdge) {
-  for (const std::string shift : {"", "x", "xy"}) {
+  for (std::string shift; shift.size() < 4; shift += "x") {
     SCOPED_TRACE(shift.size());
-    std::string text = "@" + shift + "\r\n";
-    while (text.size() < 160 * 1024) text += "@あｱ亜ﾖ漢字かな ｶﾅ①\r\n";
-    Result r = run({.files = {{"big.txt", sjis(text)}},
-                    .args = {"big.txt"},
-                    .out_sink = Sink::Terminal,
-                    .env = {kUtf8Locale}});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out == text) << "output differs, " << r.out.size() << " bytes";
+    std::string text, fields, literal, words;
+    for (int i = 0; i < 5; ++i) words += "漢字かな交じり文";
+    while (text.size() < 160 * 1024) {
+      text += "@あｱ亜ﾖ漢字かな" + shift + " ｶﾅ①\r\n";
+      fields += "あｱ亜ﾖ漢字かな" + shift + "\r\n";
+      literal += words + "あｱ亜ﾖ漢字かな" + shift + "\r\n";
+    }
+    for (const auto& [format, shown] : {std::pair<std::string, std::string>{"$0", text},
+                                        {"$11.$m", fields},
+                                        {sjis(words) + "$11.$m", literal}}) {
+      SCOPED_TRACE(format);
+      Result r = run({.files = {{"big.txt", sjis(text)}},
+                      .args = {"-e", format, "big.txt"},
+                      .out_sink = Sink::Terminal,
+                      .env = {kUtf8Locale}});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(r.out == shown) << "output differs, " << r.out.size() << " bytes";
+    }
   }
 }
 
