@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <string_view>
+
 #include "run/options.h"
 #include "text/conversion.h"
 
@@ -32,6 +35,12 @@ class WordReader {
     char* w = next();
     return w != nullptr ? converted(w) : "";
   }
+  // A format, converted but for the file names in it.
+  const char* format_value() {
+    char* w = next();
+    if (w == nullptr) return "";
+    return conversion_ != nullptr ? checked(w, conversion_->convert_format(w)) : w;
+  }
   // A value word upper-cased in place (file names).
   const char* name_value() {
     char* w = next();
@@ -52,8 +61,9 @@ class WordReader {
   // A word that cannot be converted stops the parse; it is handed on as
   // given, and nothing is run with it.
   char* converted(char* w) {
-    if (conversion_ == nullptr) return w;
-    char* c = conversion_->convert(w);
+    return conversion_ != nullptr ? checked(w, conversion_->convert(w)) : w;
+  }
+  char* checked(char* w, char* c) {
     if (c != nullptr) return c;
     if (bad_value_ == nullptr) bad_value_ = w;
     return w;
@@ -145,7 +155,7 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
       options.search_string = words.value();
       return true;
     case 'e':
-      options.format = words.value();
+      options.format = words.format_value();
       return true;
     case 'c':
       options.flags |= COMMENTS;
@@ -186,13 +196,60 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
 
 }  // namespace
 
-char* ValueConversion::convert(char* word) {
-  bool ascii = true;
-  for (const char* p = word; *p != '\0'; ++p) ascii = ascii && static_cast<uint8_t>(*p) <= 0x7F;
-  if (ascii) return word;
+namespace {
+
+bool is_ascii(const char* word) {
+  for (const char* p = word; *p != '\0'; ++p) {
+    if (static_cast<uint8_t>(*p) > 0x7F) return false;
+  }
+  return true;
+}
+
+// Appends the Shift-JIS form of the UTF-8 text to *out.
+bool append_sjis(std::string_view utf8, std::string* out) {
   std::string sjis;
-  if (!utf8_to_sjis(word, &sjis)) return nullptr;
-  return words_.emplace_back(std::move(sjis)).data();
+  if (!utf8_to_sjis(utf8, &sjis)) return false;
+  out->append(sjis);
+  return true;
+}
+
+}  // namespace
+
+char* ValueConversion::keep(std::string converted) {
+  return words_.emplace_back(std::move(converted)).data();
+}
+
+char* ValueConversion::convert(char* word) {
+  if (is_ascii(word)) return word;
+  std::string sjis;
+  if (!append_sjis(word, &sjis)) return nullptr;
+  return keep(std::move(sjis));
+}
+
+// Walks the format as the collection of other data files does: the byte
+// after each "$" is passed over unless it is "[", which starts a name that
+// runs to the next "]" (in UTF-8 no byte of another character is a "]").
+char* ValueConversion::convert_format(char* word) {
+  if (is_ascii(word) || (word[0] == '$' && word[1] == 'F')) return word;
+  std::string_view w(word);
+  std::string sjis;
+  size_t text = 0;  // start of the text not yet converted
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (w[i] != '$' || i + 1 == w.size()) continue;
+    if (w[i + 1] != '[') {
+      ++i;
+      continue;
+    }
+    size_t name = i + 2;
+    size_t close = w.find(']', name);
+    size_t end = close == std::string_view::npos ? w.size() : close;
+    if (!append_sjis(w.substr(text, name - text), &sjis)) return nullptr;
+    sjis.append(w.substr(name, end - name));
+    text = end;
+    i = end;
+  }
+  if (!append_sjis(w.substr(text), &sjis)) return nullptr;
+  return keep(std::move(sjis));
 }
 
 ParseOutcome parse_options(int argc, char** argv, CommandLine* line, ValueConversion* conversion) {

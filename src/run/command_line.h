@@ -32,8 +32,13 @@ class ValueConversion {
   // The word itself when it is ASCII, else its Shift-JIS form; null when it
   // is not valid UTF-8 or has no Shift-JIS form.
   char* convert(char* word);
+  // The same for a format, whose file names stay as given: all of a format
+  // that names a format file ("$F"), and every name inside "$[...]".
+  char* convert_format(char* word);
 
  private:
+  char* keep(std::string converted);
+
   std::deque<std::string> words_;  // a deque never moves what it holds
 };
 

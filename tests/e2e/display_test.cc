@@ -167,7 +167,8 @@ TEST(Display, LongOutputWithCharactersAcrossEveryBufferEdge) {
 }
 
 // Under KIVO_CHARSET=utf-8 a keyword, a format and -D's name are typed in
-// UTF-8; a file name with bytes above 0x7F is used as its bytes stand.
+// UTF-8; a file name with bytes above 0x7F, as a file argument or in a
+// format, is used as its bytes stand.
 TEST(Display, Utf8ArgumentsFindWhatTheyName) {
   const std::string names = sj("@夏目漱石 こころ\n@森鴎外 舞姫\n@夏目漱石 坊っちゃん\n");
   Result keyword = run({.files = {{"名簿.txt", names}},
@@ -185,6 +186,22 @@ TEST(Display, Utf8ArgumentsFindWhatTheyName) {
                       .env = {kCharsetUtf8}});
   EXPECT_EQ(named.status, 0);
   EXPECT_EQ(named.out, "名簿.TXT 舞姫\r\n");
+
+  // Names in a format: a format file, and another data file.
+  Result format_file = run({.files = {{"名簿.txt", names}, {"書式.scr", sj("$12.【$11.】$m")}},
+                            .args = {"-k", "森鴎外", "-e", "$F書式.scr", "名簿.txt"},
+                            .out_sink = Sink::Pipe,
+                            .env = {kCharsetUtf8}});
+  EXPECT_EQ(format_file.status, 0);
+  EXPECT_EQ(format_file.out, "舞姫【森鴎外】\r\n");
+  EXPECT_EQ(format_file.err, "");
+  Result other = run({.files = {{"名簿.txt", names}, {"他.txt", sj("@一\n@二\n@三\n")}},
+                      .args = {"-e", "$11.→$[他.txt]11.$m", "名簿.txt"},
+                      .out_sink = Sink::Pipe,
+                      .env = {kCharsetUtf8}});
+  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(other.out, "夏目漱石→一\r\n森鴎外→二\r\n夏目漱石→三\r\n");
+  EXPECT_EQ(other.err, "");
 
   Result bytes = run({.files = {{"名簿.txt", names}},
                       .args = {"-k", "夏目漱石", "名簿.txt"},

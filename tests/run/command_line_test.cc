@@ -253,7 +253,8 @@ TEST(IndexReset, TagModeResetsNothing) {
 }
 
 // Text values with a byte above 0x7F are converted from UTF-8; file names
-// (the -f name, file arguments) and values under the default never are.
+// (the -f name, file arguments, the names in a format) and values under the
+// default never are.
 TEST(ParseOptions, ValuesTypedInUtf8) {
   const std::string soseki = test::sjis("漱石");
   check({
@@ -273,6 +274,11 @@ TEST(ParseOptions, ValuesTypedInUtf8) {
       {{"-D", "名簿.txt"}, [](State& s) { s.first_file = 2; }, false, true},
       {{"-f", "名簿.txt", "漱石.txt"},
        [](State& s) { s.completion = "名簿.TXT", s.first_file = 3; },
+       false,
+       true},
+      {{"-e", "$F書式.scr"}, [](State& s) { s.format = "$F書式.scr"; }, false, true},
+      {{"-e", "$[名簿.txt]11.／$11.$$[漢]$[表"},
+       [](State& s) { s.format = "$[名簿.txt]11." + test::sjis("／$11.$$[漢]$[") + "表"; },
        false,
        true},
       {{"-k", "漱石"}, [](State& s) { s.keyword = "漱石"; }},
