@@ -1,13 +1,15 @@
 // The option parser and the run driver on random words. The input, split at
 // NUL bytes, is the list of words after the program name; when the first
 // word is "<" it is dropped and standard input is the file STDIN instead of
-// /dev/null. The run happens in a scratch folder holding the fixture files,
-// laid anew for every input.
+// /dev/null; a first word (after that) "KIVO_CHARSET=utf-8" is dropped and
+// the run reads its option values as UTF-8. The run happens in a scratch folder holding the fixture
+// files, laid anew for every input.
 //
 // Checks beyond the sanitizers: the exit status is 0 or 1, no descriptor is
 // left open, a run that ends with status 1 changed no file, a run that ends
 // with status 0 left no "KIVO.$$$" behind, and no file changes without -o.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,8 @@ bool begins_with(const std::string& s, const char* prefix) { return s.rfind(pref
 void run_once(std::vector<std::string> words) {
   bool redirected = !words.empty() && words[0] == "<";
   if (redirected) words.erase(words.begin());
+  bool utf8 = !words.empty() && words[0] == "KIVO_CHARSET=utf-8";
+  if (utf8) words.erase(words.begin());
   // -o writes where the first file argument points: keep every write inside
   // the scratch folder.
   bool overwrite = false;
@@ -65,7 +69,9 @@ void run_once(std::vector<std::string> words) {
   argv.push_back(nullptr);
 
   reset_options();
+  if (utf8) setenv("KIVO_CHARSET", "utf-8", 1);
   int status = run_kivo(static_cast<int>(argv.size()) - 1, argv.data());
+  unsetenv("KIVO_CHARSET");
   // The other data files of a format stay open for the run; a run that ends
   // at format preparation leaves them to the next run or the exit.
   close_other_files();

@@ -108,6 +108,14 @@ OutStream::OutStream(std::string* sink) : sink_(sink), buf_(new uint8_t[kBufferS
 OutStream::~OutStream() { close(); }
 
 void OutStream::write_through(const uint8_t* p, size_t n) {
+  if (converter_) {
+    write_converted(p, n);
+  } else {
+    write_bytes(p, n);
+  }
+}
+
+void OutStream::write_bytes(const uint8_t* p, size_t n) {
   if (failed_) return;
   if (sink_) {
     sink_->append(reinterpret_cast<const char*>(p), n);
@@ -151,12 +159,48 @@ bool OutStream::flush() {
 
 bool OutStream::close() {
   flush();
+  finish_conversion();
   if (owns_ && fd_ >= 0) {
     if (::close(fd_) != 0) failed_ = true;
   }
   fd_ = -1;
   owns_ = false;
   return !failed_;
+}
+
+// Display conversion: the only path that differs on a converting stream.
+
+void OutStream::set_display_converter(std::unique_ptr<DisplayConverter> converter) {
+  converter_ = std::move(converter);
+}
+
+void OutStream::write_converted(const uint8_t* p, size_t n) {
+  converted_.clear();
+  converter_->convert(p, n, &converted_);
+  write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
+}
+
+void OutStream::write_verbatim(std::string_view s) {
+  if (!converter_) {
+    write(s);
+    return;
+  }
+  flush();
+  std::string text;
+  for (char c : s) {
+    if (text_ && c == '\n') text += '\r';
+    text += c;
+  }
+  write_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  total_ += text.size();
+}
+
+// The stream is done: a lead byte still held is shown as U+FFFD.
+void OutStream::finish_conversion() {
+  if (!converter_ || !converter_->holds_lead()) return;
+  converted_.clear();
+  converter_->finish(&converted_);
+  write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
 }
 
 namespace {

@@ -17,7 +17,10 @@
 // OutStream writes bytes unchanged through a large buffer (small writes are
 // copied, large ones go straight through) and remembers whether any write
 // failed; after a failure it writes nothing more. A text stream (standard
-// error) inserts a CR before every LF it is given.
+// error) inserts a CR before every LF it is given. A stream that converts
+// for display passes the bytes it finally writes through a DisplayConverter
+// (set once, when the stream is set up); every other stream writes them as
+// they are.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +31,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "text/conversion.h"
 
 namespace kivo {
 
@@ -144,6 +149,14 @@ class OutStream {
   // Bytes accepted so far (buffered or written).
   uint64_t bytes_written() const { return total_; }
 
+  // Display conversion. From now on the bytes written out are converted
+  // (null: written as they are). The decision is the caller's, once.
+  void set_display_converter(std::unique_ptr<DisplayConverter> converter);
+  bool converts() const { return converter_ != nullptr; }
+  // Writes `s` unconverted even on a converting stream (a file name inside a
+  // message keeps the bytes it has on disk). Buffered bytes go out first.
+  void write_verbatim(std::string_view s);
+
  private:
   void put_raw(uint8_t b) {
     if (len_ == kBufferSize) flush();
@@ -151,6 +164,9 @@ class OutStream {
     ++total_;
   }
   void write_through(const uint8_t* p, size_t n);
+  void write_bytes(const uint8_t* p, size_t n);
+  void write_converted(const uint8_t* p, size_t n);
+  void finish_conversion();
 
   int fd_ = -1;
   bool owns_ = false;
@@ -160,6 +176,8 @@ class OutStream {
   std::unique_ptr<uint8_t[]> buf_;
   size_t len_ = 0;
   uint64_t total_ = 0;
+  std::unique_ptr<DisplayConverter> converter_;
+  std::string converted_;  // scratch for the converted bytes of one write
 };
 
 // A seekable descriptor for standard input: fd 0 itself when it can seek,

@@ -2,7 +2,11 @@
 
 #include <string.h>
 
+#include <string>
+#include <string_view>
+
 #include "run/options.h"
+#include "text/conversion.h"
 
 namespace kivo {
 
@@ -11,7 +15,8 @@ namespace {
 // Walks the option words; `next` hands out the value words.
 class WordReader {
  public:
-  WordReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  WordReader(int argc, char** argv, ValueConversion* conversion)
+      : argc_(argc), argv_(argv), conversion_(conversion) {}
 
   bool more_options() const { return i_ < argc_ && argv_[i_][0] == '-'; }
   char* word() const { return argv_[i_]; }
@@ -25,23 +30,51 @@ class WordReader {
     i_ = argc_;
     return nullptr;
   }
+  // A text value word, converted when values are typed in UTF-8.
   const char* value() {
-    const char* w = next();
-    return w != nullptr ? w : "";
+    char* w = next();
+    return w != nullptr ? converted(w) : "";
+  }
+  // A format, converted but for the file names in it.
+  const char* format_value() {
+    char* w = next();
+    if (w == nullptr) return "";
+    return conversion_ != nullptr ? checked(w, conversion_->convert_format(w)) : w;
   }
   // A value word upper-cased in place (file names).
   const char* name_value() {
     char* w = next();
     return w != nullptr ? upper_case_name(w) : "";
   }
+  // The name shown for standard input: converted like text, then
+  // upper-cased like a file name.
+  const char* shown_name_value() {
+    char* w = next();
+    return w != nullptr ? upper_case_name(converted(w)) : "";
+  }
   bool exhausted() const { return exhausted_; }
+  // The value word that could not be converted, or null.
+  const char* bad_value() const { return bad_value_; }
   int index() const { return i_; }
 
  private:
+  // A word that cannot be converted stops the parse; it is handed on as
+  // given, and nothing is run with it.
+  char* converted(char* w) {
+    return conversion_ != nullptr ? checked(w, conversion_->convert(w)) : w;
+  }
+  char* checked(char* w, char* c) {
+    if (c != nullptr) return c;
+    if (bad_value_ == nullptr) bad_value_ = w;
+    return w;
+  }
+
   int argc_;
   char** argv_;
+  ValueConversion* conversion_;
   int i_ = 1;
   bool exhausted_ = false;
+  const char* bad_value_ = nullptr;
 };
 
 void set_separator(const char* word) {
@@ -78,7 +111,7 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
   char sub = letter != '\0' ? w[2] : '\0';
   switch (letter) {
     case 'D':
-      if (options.has(STDIN_REDIRECTED)) line->stdin_name = words.name_value();
+      if (options.has(STDIN_REDIRECTED)) line->stdin_name = words.shown_name_value();
       return true;
     case 'T':
       line->tag_mode = true;
@@ -122,7 +155,7 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
       options.search_string = words.value();
       return true;
     case 'e':
-      options.format = words.value();
+      options.format = words.format_value();
       return true;
     case 'c':
       options.flags |= COMMENTS;
@@ -163,11 +196,72 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
 
 }  // namespace
 
-ParseOutcome parse_options(int argc, char** argv, CommandLine* line) {
-  WordReader words(argc, argv);
+namespace {
+
+bool is_ascii(const char* word) {
+  for (const char* p = word; *p != '\0'; ++p) {
+    if (static_cast<uint8_t>(*p) > 0x7F) return false;
+  }
+  return true;
+}
+
+// Appends the Shift-JIS form of the UTF-8 text to *out.
+bool append_sjis(std::string_view utf8, std::string* out) {
+  std::string sjis;
+  if (!utf8_to_sjis(utf8, &sjis)) return false;
+  out->append(sjis);
+  return true;
+}
+
+}  // namespace
+
+char* ValueConversion::keep(std::string converted) {
+  return words_.emplace_back(std::move(converted)).data();
+}
+
+char* ValueConversion::convert(char* word) {
+  if (is_ascii(word)) return word;
+  std::string sjis;
+  if (!append_sjis(word, &sjis)) return nullptr;
+  return keep(std::move(sjis));
+}
+
+// Walks the format as the collection of other data files does: the byte
+// after each "$" is passed over unless it is "[", which starts a name that
+// runs to the next "]" (in UTF-8 no byte of another character is a "]").
+char* ValueConversion::convert_format(char* word) {
+  if (is_ascii(word) || (word[0] == '$' && word[1] == 'F')) return word;
+  std::string_view w(word);
+  std::string sjis;
+  size_t text = 0;  // start of the text not yet converted
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (w[i] != '$' || i + 1 == w.size()) continue;
+    if (w[i + 1] != '[') {
+      ++i;
+      continue;
+    }
+    size_t name = i + 2;
+    size_t close = w.find(']', name);
+    size_t end = close == std::string_view::npos ? w.size() : close;
+    if (!append_sjis(w.substr(text, name - text), &sjis)) return nullptr;
+    sjis.append(w.substr(name, end - name));
+    text = end;
+    i = end;
+  }
+  if (!append_sjis(w.substr(text), &sjis)) return nullptr;
+  return keep(std::move(sjis));
+}
+
+ParseOutcome parse_options(int argc, char** argv, CommandLine* line, ValueConversion* conversion) {
+  WordReader words(argc, argv, conversion);
   ParseOutcome outcome = ParseOutcome::Run;
   while (words.more_options()) {
-    if (!parse_word(words, line, &outcome)) return outcome;
+    bool go_on = parse_word(words, line, &outcome);
+    if (words.bad_value() != nullptr) {
+      line->bad_value = words.bad_value();
+      return ParseOutcome::BadValue;
+    }
+    if (!go_on) return outcome;
     if (words.exhausted()) return ParseOutcome::Exhausted;
     words.step();
   }

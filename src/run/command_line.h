@@ -2,6 +2,9 @@
 // applied afterwards (the -i reset and the -kw rule).
 #pragma once
 
+#include <deque>
+#include <string>
+
 namespace kivo {
 
 enum class ParseOutcome {
@@ -10,6 +13,7 @@ enum class ParseOutcome {
   Usage,      // malformed option: usage text, status 1
   Help,       // -h: usage text, status 0
   MacroHelp,  // -h2: macro help, status 0
+  BadValue,   // an option value could not be converted: message, status 1
 };
 
 // Run-local values of the driver.
@@ -17,11 +21,32 @@ struct CommandLine {
   bool tag_mode = false;
   const char* stdin_name = nullptr;  // the -D word, upper-cased; none when null
   int first_file = 0;                // index of the first file argument
+  const char* bad_value = nullptr;   // BadValue: the word as given
 };
 
-// Reads option words from argv[1] on. Words may be changed in place
-// (upper-casing of -D and -f values).
-ParseOutcome parse_options(int argc, char** argv, CommandLine* line);
+// Option values typed in UTF-8 (KIVO_CHARSET=utf-8), converted to Shift-JIS
+// as the parse reads them. The converted words are kept here, and the
+// option state points at them, for the whole run.
+class ValueConversion {
+ public:
+  // The word itself when it is ASCII, else its Shift-JIS form; null when it
+  // is not valid UTF-8 or has no Shift-JIS form.
+  char* convert(char* word);
+  // The same for a format, whose file names stay as given: all of a format
+  // that names a format file ("$F"), and every name inside "$[...]".
+  char* convert_format(char* word);
+
+ private:
+  char* keep(std::string converted);
+
+  std::deque<std::string> words_;  // a deque never moves what it holds
+};
+
+// Reads option words from argv[1] on. The values of -D and -f may be
+// upper-cased in place. With `conversion`, every option value that is text
+// (not a file name) is converted first; -D's value too.
+ParseOutcome parse_options(int argc, char** argv, CommandLine* line,
+                           ValueConversion* conversion = nullptr);
 
 // Data mode with INDEX: undoes every selection and ordering option.
 void apply_index_reset(const CommandLine& line);

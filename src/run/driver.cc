@@ -10,6 +10,7 @@
 #include "data/record_scan.h"
 #include "output/format_file.h"
 #include "output/other_files.h"
+#include "run/charset.h"
 #include "run/command_line.h"
 #include "run/messages.h"
 #include "run/options.h"
@@ -145,11 +146,12 @@ bool process_data_file(InStream& in, OutStream& out, const char* name, Allocator
 namespace {
 
 // The inputs one after another, and the overwrite. Returns the exit status.
-int run_inputs(const CommandLine& line, int argc, char** argv) {
+int run_inputs(const CommandLine& line, int argc, char** argv, const CharsetSetting& charset) {
   OutStream std_out(STDOUT_FILENO, false);
+  set_up_display(std_out, STDOUT_FILENO, charset);
   int status = line.first_file >= argc ? run_standard_input(line, std_out)
                                        : run_files(line, argc, argv, std_out);
-  if (!std_out.flush()) status = 1;
+  if (!std_out.close()) status = 1;
   return status;
 }
 
@@ -157,10 +159,20 @@ int run_inputs(const CommandLine& line, int argc, char** argv) {
 
 int run_kivo(int argc, char** argv) {
   if (argc > kMaxWords) return 1;
+  const CharsetSetting charset = set_up_charset();
+  if (charset.mode == CharsetMode::Unknown) {
+    report_bad_charset(charset.value);
+    return 1;
+  }
   if (!standard_input_is_device()) options.flags |= STDIN_REDIRECTED;
   CommandLine line;
-  ParseOutcome outcome = parse_options(argc, argv, &line);
+  ValueConversion conversion;
+  ParseOutcome outcome =
+      parse_options(argc, argv, &line, charset.mode == CharsetMode::Utf8 ? &conversion : nullptr);
   switch (outcome) {
+    case ParseOutcome::BadValue:
+      report_bad_value(line.bad_value);
+      return 1;
     case ParseOutcome::Usage:
       print_usage();
       return 1;
@@ -178,7 +190,7 @@ int run_kivo(int argc, char** argv) {
   apply_wildcard_rule();
   int status = 1;
   if (load_format_file() && collect_other_files(options.format)) {
-    status = outcome == ParseOutcome::Exhausted ? 0 : run_inputs(line, argc, argv);
+    status = outcome == ParseOutcome::Exhausted ? 0 : run_inputs(line, argc, argv, charset);
   }
   close_other_files();
   return status;

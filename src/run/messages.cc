@@ -18,6 +18,11 @@ constexpr const char* kFilePrefix = "\x83t\x83@\x83" "C\x83\x8B ";          // "
 constexpr const char* kOpenSuffix = " \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\r\n";          // " cannot be opened"
 constexpr const char* kOverwriteSuffix = " \x82\xCC\x8F\xE3\x8F\x91\x82\xAB\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\r\n";     // " could not be overwritten"
 
+constexpr const char* kArgumentPrefix = "\x88\xF8\x90\x94 ";  // "argument "
+constexpr const char* kBadValueSuffix = " \x82\xF0\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\r\n";  // " cannot be converted"
+constexpr const char* kCharsetPrefix = "KIVO_CHARSET=";
+constexpr const char* kBadCharsetSuffix = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1\r\n";  // " cannot be used"
+
 constexpr const char* kMessages[] = {
     nullptr,
     "\x95W\x8F\x80\x93\xFC\x97\xCD\x82\xAA\x95s\x93K\x93\x96\x82\xC5\x82\xB7\r\n",  // standard input unusable
@@ -75,6 +80,17 @@ constexpr const char* kMacroHelp[] = {
 };
 // clang-format on
 
+// "KIVO: ", the text before, the named thing as its bytes stand (never
+// converted for display), the text after.
+void write_naming(const char* before, const char* name, const char* after) {
+  OutStream& err = standard_error();
+  err.write(std::string_view(kPrefix));
+  err.write(std::string_view(before));
+  err.write_verbatim(std::string_view(name));
+  err.write(std::string_view(after));
+  err.flush();
+}
+
 void write_lines(const char* const* lines, size_t n) {
   OutStream& err = standard_error();
   for (size_t i = 0; i < n; ++i) err.write(std::string_view(lines[i]));
@@ -89,16 +105,23 @@ OutStream& standard_error() {
 }
 
 void report_error(int number) {
+  if (number == ERR_OPEN || number == ERR_OVERWRITE) {
+    write_naming(kFilePrefix, options.error_file_name,
+                 number == ERR_OPEN ? kOpenSuffix : kOverwriteSuffix);
+    return;
+  }
   OutStream& err = standard_error();
   err.write(std::string_view(kPrefix));
-  if (number == ERR_OPEN || number == ERR_OVERWRITE) {
-    err.write(std::string_view(kFilePrefix));
-    err.write(std::string_view(options.error_file_name));
-    err.write(std::string_view(number == ERR_OPEN ? kOpenSuffix : kOverwriteSuffix));
-  } else if (number >= ERR_STDIN && number <= ERR_OVERWRITE) {
+  if (number >= ERR_STDIN && number <= ERR_OVERWRITE) {
     err.write(std::string_view(kMessages[number]));
   }
   err.flush();
+}
+
+void report_bad_value(const char* word) { write_naming(kArgumentPrefix, word, kBadValueSuffix); }
+
+void report_bad_charset(const char* value) {
+  write_naming(kCharsetPrefix, value, kBadCharsetSuffix);
 }
 
 void print_usage() { write_lines(kUsage, std::size(kUsage)); }

@@ -20,6 +20,11 @@ enum ErrorNumber {
 // Writes "KIVO: " and the message; numbers outside 1..7 write the prefix
 // alone. Never ends the run.
 void report_error(int number);
+// "KIVO: " and the message that an option value (shown as given) could not
+// be converted to Shift-JIS.
+void report_bad_value(const char* word);
+// "KIVO: " and the message that this KIVO_CHARSET value cannot be used.
+void report_bad_charset(const char* value);
 // The banner, the rights notice and the 18 usage lines.
 void print_usage();
 // The 19 lines of macro help, without the banner.

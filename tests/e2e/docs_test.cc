@@ -170,7 +170,8 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
   for (const char* message :
        {"標準入力が不適当です", "がオープンできません", "ファイルの数が多すぎます",
         "レコードの数が多すぎます", "メモリ不足です", "不適切な行が見つかりました",
-        "の上書きに失敗しました", "KIVO.$$$", "#INDEX"})
+        "の上書きに失敗しました", "KIVO.$$$", "#INDEX", "KIVO_CHARSET=", "は使えません", "引数",
+        "を変換できません"})
     EXPECT_NE(page.find(message), std::string::npos) << message;
 }
 

@@ -2,20 +2,21 @@
 // holds commands, each on a line that begins with "$ ", and after each
 // command the output it prints. The commands run one after another with
 // /bin/sh in a scratch copy of examples/, with the built kivo first on PATH
-// and standard input on /dev/null; standard error is shown with standard
-// output, as on a terminal. The README shows the output without the CR of
-// each CR LF line end (the terminal does not show it either), so the CR
-// before every LF is dropped before the comparison.
+// and standard input on /dev/null, on a terminal whose locale is UTF-8:
+// standard output and standard error both go to one pseudo-terminal. An
+// `export` command holds for the commands after it. The README shows the
+// output without the CR of each CR LF line end (the terminal does not show
+// it either), so the CR before every LF is dropped before the comparison.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/pty.h"
 
 namespace kivo::test {
 namespace {
@@ -54,23 +55,11 @@ std::vector<Step> tour_steps(const std::string& readme) {
   return steps;
 }
 
-struct Ran {
-  std::string out;
-  int status = -1;
-};
-
-Ran run_in(const std::string& dir, const std::string& bin_dir, const std::string& command) {
-  std::string script = "cd '" + dir + "' && PATH='" + bin_dir + "':\"$PATH\" && export PATH && { " +
-                       command + "\n} 2>&1 </dev/null";
-  Ran r;
-  FILE* p = popen(script.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return r;
+TerminalRun run_in(const std::string& dir, const std::string& bin_dir, const std::string& exports,
+                   const std::string& command) {
+  std::string script = "PATH='" + bin_dir + "':\"$PATH\" && export PATH\n" + exports + command;
+  return run_on_terminal({"/bin/sh", "-c", script}, dir,
+                         {"LC_ALL=C.UTF-8", std::string("PATH=") + getenv("PATH")});
 }
 
 std::string without_cr_before_lf(const std::string& s) {
@@ -96,11 +85,13 @@ TEST(ReadmeTour, EveryCommandPrintsWhatTheReadmeShows) {
   fs::copy(fs::path(KIVO_SOURCE_DIR) / "examples", dir, fs::copy_options::recursive);
   std::string bin_dir = fs::path(KIVO_BINARY).parent_path().string();
 
+  std::string exports;
   for (const Step& step : steps) {
     SCOPED_TRACE("README.md:" + std::to_string(step.line) + ": $ " + step.command);
-    Ran r = run_in(dir.string(), bin_dir, step.command);
+    TerminalRun r = run_in(dir.string(), bin_dir, exports, step.command);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(without_cr_before_lf(r.out), step.output);
+    if (step.command.rfind("export ", 0) == 0) exports += step.command + "\n";
   }
   fs::remove_all(tmpl);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/options.h"
+#include "support/text.h"
 
 namespace kivo {
 namespace {
@@ -26,6 +27,7 @@ struct State {
   bool tag = false;
   std::optional<std::string> stdin_name;
   int first_file = 1;
+  std::string bad;  // the value word that could not be converted
   bool operator==(const State&) const = default;
 };
 
@@ -35,7 +37,7 @@ std::ostream& operator<<(std::ostream& os, const State& s) {
             << std::dec << " mark " << testing::PrintToString(s.mark) << " s1 " << s.s1 << " s2 "
             << s.s2 << " k " << s.keyword << " K " << s.search << " f " << s.completion << " e "
             << s.format << " tag " << s.tag << " D " << s.stdin_name.value_or("(none)") << " first "
-            << s.first_file;
+            << s.first_file << " bad " << testing::PrintToString(s.bad);
 }
 
 // The words as the program receives them, mutable like argv.
@@ -50,13 +52,23 @@ struct Words {
   std::vector<char*> argv;
 };
 
-State parse(const std::vector<std::string>& words, bool redirected) {
+// With `utf8`, option values are read as UTF-8; the words themselves must
+// stay as given (the upper-casing of -f and -D values in place aside).
+State parse(const std::vector<std::string>& words, bool redirected, bool utf8 = false) {
   reset_options();
   if (redirected) options.flags |= STDIN_REDIRECTED;
   Words w(words);
   CommandLine line;
   State s;
-  s.outcome = parse_options(w.argc(), w.argv.data(), &line);
+  ValueConversion conversion;
+  s.outcome = parse_options(w.argc(), w.argv.data(), &line, utf8 ? &conversion : nullptr);
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] != w.storage[i + 1] &&
+        (i == 0 || (words[i - 1] != "-f" && words[i - 1] != "-D"))) {
+      ADD_FAILURE() << "word " << i << " changed: " << w.storage[i + 1];
+    }
+  }
+  if (line.bad_value != nullptr) s.bad = line.bad_value;
   s.flags = options.flags & ~STDIN_REDIRECTED;
   s.line = options.address_line;
   s.field = options.address_field;
@@ -78,6 +90,7 @@ struct Case {
   std::vector<std::string> words;
   std::function<void(State&)> expect;
   bool redirected = false;
+  bool utf8 = false;
 };
 
 void check(const std::vector<Case>& cases) {
@@ -86,7 +99,7 @@ void check(const std::vector<Case>& cases) {
     State want;
     want.first_file = static_cast<int>(c.words.size()) + 1;
     c.expect(want);
-    EXPECT_EQ(parse(c.words, c.redirected), want);
+    EXPECT_EQ(parse(c.words, c.redirected, c.utf8), want);
   }
 }
 
@@ -237,6 +250,76 @@ TEST(IndexReset, TagModeResetsNothing) {
   EXPECT_EQ(options.address_field, 3);
   EXPECT_STREQ(options.keyword, "k");
   EXPECT_STREQ(options.format, "$n");
+}
+
+// Text values with a byte above 0x7F are converted from UTF-8; file names
+// (the -f name, file arguments, the names in a format) and values under the
+// default never are.
+TEST(ParseOptions, ValuesTypedInUtf8) {
+  const std::string soseki = test::sjis("漱石");
+  check({
+      {{"-k", "漱石", "-K", "漱石", "-e", "$11.漱石"},
+       [&](State& s) { s.keyword = s.search = soseki, s.format = "$11." + soseki; },
+       false,
+       true},
+      {{"-as2", "ﾖﾐ", "-ass", "出版", "ｱ"},
+       [](State& s) { s.field = 2, s.s1 = test::sjis("出版"), s.s2 = test::sjis("ｱ"); },
+       false,
+       true},
+      {{"-@", "★", "-,", "、"},
+       [](State& s) { s.mark = test::sjis("★"), s.separator = 0x8141; },
+       false,
+       true},
+      {{"-D", "名簿.txt"}, [](State& s) { s.stdin_name = test::sjis("名簿.TXT"); }, true, true},
+      {{"-D", "名簿.txt"}, [](State& s) { s.first_file = 2; }, false, true},
+      {{"-f", "名簿.txt", "漱石.txt"},
+       [](State& s) { s.completion = "名簿.TXT", s.first_file = 3; },
+       false,
+       true},
+      {{"-e", "$F書式.scr"}, [](State& s) { s.format = "$F書式.scr"; }, false, true},
+      {{"-e", "$[名簿.txt]11.／$11.$$[漢]$[表"},
+       [](State& s) { s.format = "$[名簿.txt]11." + test::sjis("／$11.$$[漢]$[") + "表"; },
+       false,
+       true},
+      {{"-k", "漱石"}, [](State& s) { s.keyword = "漱石"; }},
+      {{"-k", "abc", "-e", "$n$m"},
+       [](State& s) { s.keyword = "abc", s.format = "$n$m"; },
+       false,
+       true},
+  });
+}
+
+// A value that is not UTF-8 or has no Shift-JIS form stops the parse even
+// when help would follow; the word is kept as given for the message.
+TEST(ParseOptions, AValueThatCannotBeConvertedStopsReading) {
+  auto bad = [](const char* word) {
+    return [word](State& s) {
+      outcome(ParseOutcome::BadValue)(s);
+      s.bad = word;
+    };
+  };
+  check({
+      {{"-k", "\x82\xA0", "-h"},
+       [&](State& s) { bad("\x82\xA0")(s), s.keyword = "\x82\xA0"; },
+       false,
+       true},
+      {{"-s", "-e", "😀", "-k", "\xFF"},
+       [&](State& s) { bad("😀")(s), s.flags |= SORT, s.format = "😀"; },
+       false,
+       true},
+      {{"-ass", "\xFF", "x"},
+       [&](State& s) { bad("\xFF")(s), s.s1 = "\xFF", s.s2 = "x"; },
+       false,
+       true},
+      {{"-D", "\xE5\xAE"},
+       [&](State& s) { bad("\xE5\xAE")(s), s.stdin_name = "\xE5\xAE"; },
+       true,
+       true},
+      {{"-f", "\xFF", "-k", "a"},
+       [](State& s) { s.completion = "\xFF", s.keyword = "a"; },
+       false,
+       true},
+  });
 }
 
 TEST(WildcardRule, Cases) {

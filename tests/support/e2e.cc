@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/pty.h"
+
 namespace kivo::test {
 
 namespace {
@@ -76,6 +78,39 @@ void collect(const std::string& root, const std::string& rel, Result* r) {
   closedir(d);
 }
 
+// The far end of a pipe or pseudo-terminal that a child writes to.
+class Collector {
+ public:
+  explicit Collector(Sink sink) : sink_(sink) {
+    if (sink == Sink::Pipe) {
+      int p[2];
+      if (pipe2(p, O_CLOEXEC) != 0) abort();
+      read_ = p[0];
+      write_ = p[1];
+    } else if (sink == Sink::Terminal) {
+      RawPty pty;
+      if (!open_raw_pty(&pty)) abort();
+      read_ = pty.master;
+      write_ = pty.slave;
+      fcntl(write_, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  // In the child: the descriptor to write to (`file` for a file sink).
+  int child_end(int file) const { return sink_ == Sink::File ? file : write_; }
+  // In the parent: closes the writing end, hands on the reading end.
+  void parent_side(std::vector<int>* ends, std::vector<std::string*>* outs, std::string* bytes) {
+    if (sink_ == Sink::File) return;
+    close(write_);
+    ends->push_back(read_);
+    outs->push_back(bytes);
+  }
+
+ private:
+  Sink sink_;
+  int read_ = -1;
+  int write_ = -1;
+};
+
 void remove_tree(const std::string& dir) {
   std::string cmd = "chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
   if (system(cmd.c_str()) != 0) {
@@ -125,11 +160,14 @@ Result run(const Run& r) {
   int in_pipe[2] = {-1, -1};
   if (r.stdin_kind == Stdin::Pipe && pipe(in_pipe) != 0) abort();
 
-  // Outputs go to files so that large outputs never block the child.
+  // Outputs go to files so that large outputs never block the child; pipes
+  // and terminals are read while it runs.
   std::string out_path = root + "/stdout", err_path = root + "/stderr";
+  Collector out_end(r.out_sink), err_end(r.err_sink);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    set_child_environment(r.env);
     int in = -1;
     if (r.stdin_kind == Stdin::DevNull) in = open("/dev/null", O_RDONLY);
     if (r.stdin_kind == Stdin::File) {
@@ -144,10 +182,9 @@ Result run(const Run& r) {
     int out = r.stdout_full ? open("/dev/full", O_WRONLY)
                             : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
+    dup2(out_end.child_end(out), 1);
+    dup2(err_end.child_end(err), 2);
     for (int fd : r.closed) close(fd);
-    for (const std::string& e : r.env) putenv(const_cast<char*>(e.c_str()));
     if (r.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(r.uid) != 0 || setuid(r.uid) != 0)) {
       _exit(125);
     }
@@ -175,6 +212,12 @@ Result run(const Run& r) {
     }
     close(in_pipe[1]);
   }
+  std::string out_bytes, err_bytes;
+  std::vector<int> ends;
+  std::vector<std::string*> outs;
+  out_end.parent_side(&ends, &outs, &out_bytes);
+  err_end.parent_side(&ends, &outs, &err_bytes);
+  read_until_closed(ends, outs, r.timeout_seconds * 1000L);
   int ws = 0;
   struct rusage usage = {};
   bool timed_out = false;
@@ -196,8 +239,8 @@ Result run(const Run& r) {
   res.max_rss_kb = usage.ru_maxrss;
   res.timed_out = timed_out;
   res.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  res.out = read_path(out_path);
-  res.err = read_path(err_path);
+  res.out = r.out_sink == Sink::File ? read_path(out_path) : out_bytes;
+  res.err = r.err_sink == Sink::File ? read_path(err_path) : err_bytes;
   collect(dir, "", &res);
   remove_tree(root);
   return res;

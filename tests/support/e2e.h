@@ -15,6 +15,13 @@ enum class Stdin {
   Pipe,     // a pipe fed with `input`
 };
 
+// Where standard output or standard error goes; the runner collects it.
+enum class Sink {
+  File,      // a regular file
+  Pipe,      // a pipe
+  Terminal,  // a pseudo-terminal in raw mode (bytes as written)
+};
+
 struct Run {
   std::map<std::string, std::string> files = {};  // relative path -> bytes
   std::vector<std::string> args = {};             // without the program name
@@ -29,10 +36,14 @@ struct Run {
   int timeout_seconds = 0;  // > 0: the child is killed (SIGKILL) after that long
   long input_offset = 0;    // Stdin::File: where the descriptor's offset stands at start
   std::vector<std::string> devices = {};  // character device nodes 0:0 made before the run
-  std::vector<std::string> env = {};      // "NAME=value" added to the child's environment
   int uid = -1;  // >= 0: the folder is given to this uid and the child runs as it
   std::map<std::string, unsigned> owners = {};  // uid (and gid) given to paths, after `uid`
   std::vector<int> closed = {};                 // standard descriptors closed in the child
+  Sink out_sink = Sink::File;
+  Sink err_sink = Sink::File;
+  // "NAME=VALUE" for the child, set after KIVO_CHARSET and the locale
+  // variables are cleared (so the caller's environment never matters).
+  std::vector<std::string> env = {};
 };
 
 struct Result {

@@ -2,19 +2,21 @@
 
 #include <iconv.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kivo::test {
 
-std::string sjis(std::string_view utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
+namespace {
+
+std::string convert(const char* to, const char* from, std::string_view text) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     fprintf(stderr, "iconv: no CP932 converter\n");
     abort();
   }
-  std::string in(utf8);
-  std::string out(in.size() * 2 + 4, '\0');
+  std::string in(text);
+  std::string out(in.size() * 3 + 4, '\0');
   char* ip = in.data();
   size_t il = in.size();
   char* op = out.data();
@@ -27,6 +29,12 @@ std::string sjis(std::string_view utf8) {
   out.resize(out.size() - ol);
   return out;
 }
+
+}  // namespace
+
+std::string sjis(std::string_view utf8) { return convert("CP932", "UTF-8", utf8); }
+
+std::string utf8(std::string_view sjis_text) { return convert("UTF-8", "CP932", sjis_text); }
 
 std::string crlf(std::string_view lf_text) {
   std::string out;

@@ -9,6 +9,10 @@ namespace kivo::test {
 // Converts UTF-8 text to Shift-JIS (code page 932). ASCII is unchanged.
 std::string sjis(std::string_view utf8);
 
+// Converts Shift-JIS (code page 932) to UTF-8; aborts on bytes that are not
+// Shift-JIS.
+std::string utf8(std::string_view sjis_text);
+
 // Every LF becomes CR LF.
 std::string crlf(std::string_view lf_text);
 

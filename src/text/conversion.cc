@@ -1,0 +1,93 @@
+#include "text/conversion.h"
+
+#include <errno.h>
+
+#include "text/sjis.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+
+bool is_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Runs iconv over [*in, *in + *left), appending what it makes to *out, until
+// the input is used up or iconv stops at a byte it cannot take. Returns the
+// errno of that stop, 0 when everything was converted.
+int iconv_append(iconv_t cd, const uint8_t** in, size_t* left, std::string* out) {
+  char chunk[4096];
+  while (*left > 0) {
+    char* src = const_cast<char*>(reinterpret_cast<const char*>(*in));
+    char* dst = chunk;
+    size_t room = sizeof chunk;
+    size_t r = iconv(cd, &src, left, &dst, &room);
+    int err = r == static_cast<size_t>(-1) ? errno : 0;
+    out->append(chunk, static_cast<size_t>(dst - chunk));
+    *in = reinterpret_cast<const uint8_t*>(src);
+    if (err != 0 && err != E2BIG) return err;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayConverter> DisplayConverter::open() {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == kNoConversion) return nullptr;
+  return std::unique_ptr<DisplayConverter>(new DisplayConverter(cd));
+}
+
+DisplayConverter::~DisplayConverter() { iconv_close(cd_); }
+
+void DisplayConverter::convert(const uint8_t* p, size_t n, std::string* out) {
+  if (n == 0) return;
+  if (held_ >= 0) {
+    const uint8_t pair[2] = {static_cast<uint8_t>(held_), p[0]};
+    held_ = -1;
+    convert_run(pair, 2, out);
+    ++p;
+    --n;
+  }
+  convert_run(p, n, out);
+}
+
+// A lead byte cut off by the end of the run is held; a byte iconv refuses is
+// shown as U+FFFD, together with the byte after it when that is a trail byte
+// (one character of an unassigned code).
+void DisplayConverter::convert_run(const uint8_t* p, size_t n, std::string* out) {
+  while (n > 0) {
+    int err = iconv_append(cd_, &p, &n, out);
+    if (err == 0) return;
+    if (err == EINVAL && n == 1 && is_lead(p[0])) {
+      held_ = p[0];
+      return;
+    }
+    size_t skip = n >= 2 && is_lead(p[0]) && is_trail(p[1]) ? 2 : 1;
+    out->append(kReplacement);
+    p += skip;
+    n -= skip;
+  }
+}
+
+void DisplayConverter::finish(std::string* out) {
+  if (held_ < 0) return;
+  held_ = -1;
+  out->append(kReplacement);
+}
+
+bool utf8_to_sjis(std::string_view utf8, std::string* out) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == kNoConversion) return false;
+  out->clear();
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  size_t left = utf8.size();
+  int err = iconv_append(cd, &p, &left, out);
+  iconv_close(cd);
+  if (err != 0) out->clear();
+  return err == 0;
+}
+
+}  // namespace kivo

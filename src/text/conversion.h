@@ -1,0 +1,47 @@
+// Character set conversion through the C library's iconv, for what KIVO
+// shows on a UTF-8 display and for arguments typed there. The data itself is
+// never converted: files are read and written as the bytes they hold.
+#pragma once
+
+#include <iconv.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kivo {
+
+// Converts a stream of Shift-JIS (code page 932) bytes to UTF-8, write by
+// write. A lead byte that ends one write is held and joined with the first
+// byte of the next; every byte sequence that is not Shift-JIS, and a lead
+// byte still held at finish(), comes out as U+FFFD, and conversion goes on.
+class DisplayConverter {
+ public:
+  // Null when the C library cannot convert code page 932.
+  static std::unique_ptr<DisplayConverter> open();
+  ~DisplayConverter();
+  DisplayConverter(const DisplayConverter&) = delete;
+  DisplayConverter& operator=(const DisplayConverter&) = delete;
+
+  // Appends the UTF-8 form of `n` bytes to *out.
+  void convert(const uint8_t* p, size_t n, std::string* out);
+  // Appends U+FFFD for a held lead byte, if any, and drops it.
+  void finish(std::string* out);
+  bool holds_lead() const { return held_ >= 0; }
+
+ private:
+  explicit DisplayConverter(iconv_t cd) : cd_(cd) {}
+  void convert_run(const uint8_t* p, size_t n, std::string* out);
+
+  iconv_t cd_;
+  int held_ = -1;  // the held lead byte, or -1
+};
+
+// Converts UTF-8 text to Shift-JIS (code page 932) into *out. Returns false,
+// with *out empty, when the text is not valid UTF-8 or a character has no
+// Shift-JIS form.
+bool utf8_to_sjis(std::string_view utf8, std::string* out);
+
+}  // namespace kivo
