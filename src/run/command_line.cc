@@ -41,10 +41,10 @@ class WordReader {
     if (w == nullptr) return "";
     return conversion_ != nullptr ? checked(w, conversion_->convert_format(w)) : w;
   }
-  // A value word upper-cased in place (file names).
+  // A file name: the word as given, never converted.
   const char* name_value() {
     char* w = next();
-    return w != nullptr ? upper_case_name(w) : "";
+    return w != nullptr ? w : "";
   }
   // The name shown for standard input: converted like text, then
   // upper-cased like a file name.
@@ -117,7 +117,7 @@ bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
       line->tag_mode = true;
       return true;
     case 'f':
-      options.completion_name = words.value();  // opened as written, shown upper-cased
+      options.completion_name = words.name_value();  // opened as written, shown upper-cased
       return true;
     case '@':
       if (sub == '\0') {

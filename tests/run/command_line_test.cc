@@ -63,8 +63,7 @@ State parse(const std::vector<std::string>& words, bool redirected, bool utf8 = 
   ValueConversion conversion;
   s.outcome = parse_options(w.argc(), w.argv.data(), &line, utf8 ? &conversion : nullptr);
   for (size_t i = 0; i < words.size(); ++i) {
-    if (words[i] != w.storage[i + 1] &&
-        (i == 0 || (words[i - 1] != "-f" && words[i - 1] != "-D"))) {
+    if (words[i] != w.storage[i + 1] && (i == 0 || words[i - 1] != "-D")) {
       ADD_FAILURE() << "word " << i << " changed: " << w.storage[i + 1];
     }
   }
@@ -273,7 +272,7 @@ TEST(ParseOptions, ValuesTypedInUtf8) {
       {{"-D", "名簿.txt"}, [](State& s) { s.stdin_name = test::sjis("名簿.TXT"); }, true, true},
       {{"-D", "名簿.txt"}, [](State& s) { s.first_file = 2; }, false, true},
       {{"-f", "名簿.txt", "漱石.txt"},
-       [](State& s) { s.completion = "名簿.TXT", s.first_file = 3; },
+       [](State& s) { s.completion = "名簿.txt", s.first_file = 3; },
        false,
        true},
       {{"-e", "$F書式.scr"}, [](State& s) { s.format = "$F書式.scr"; }, false, true},
