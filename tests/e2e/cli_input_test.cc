@@ -2,80 +2,81 @@
 // upper-cased names, -D with a terminal, the word limit and the exit status.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/messages.h"
 #include "support/text.h"
 
 namespace kivo::test {
 namespace {
 
-std::string cannot_open(const std::string& name) {
-  return err_text(sjis("ファイル ") + name + sjis(" がオープンできません") + "\r\n");
-}
-
 TEST(CliInput, NoFileArgumentsAndATerminalIsMessageOne) {
   Result r = run({.args = {"-s"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, err_text(sjis("標準入力が不適当です") + "\r\n"));
+  EXPECT_EQ(r.err, msg::bad_stdin());
   Result bare = run({});
   EXPECT_EQ(bare.status, 1);
   EXPECT_EQ(bare.err, r.err);
 }
 
-TEST(CliInput, MissingFileIsMessageTwoUpperCasedAndTheRunGoesOn) {
-  Result r = run({.files = {{"a.txt", "@a\r\n"}, {"b.txt", "@b\r\n"}},
-                  .args = {"-e", "$f$m", "a.txt", "missing.dat", "b.txt"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "A.TXT\r\nB.TXT\r\n");
-  EXPECT_EQ(r.err, cannot_open("MISSING.DAT"));
-}
-
-TEST(CliInput, NameWithADoubleByteCharacterKeepsItsTrailByte) {
-  // "\x83" "a" is one character: its trail byte is not upper-cased.
-  Result r = run({.args = {"\x83"
-                           "ab.txt"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, cannot_open("\x83"
-                               "aB.TXT"));
-}
-
-TEST(CliInput, DirectoryArgumentCannotBeOpened) {
-  Result r = run({.files = {{"sub/x", "@x\r\n"}, {"b", "@b\r\n"}}, .args = {"sub", "b"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "@b\r\n");
-  EXPECT_EQ(r.err, cannot_open("SUB"));
-}
-
-TEST(CliInput, FileIsFoundIgnoringCase) {
-  Result r =
-      run({.files = {{"Books.txt", "@b\r\n"}}, .args = {"-e", "$f $0", "BOOKS.TXT", "books.txt"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "BOOKS.TXT @b\r\nBOOKS.TXT @b\r\n");
-  EXPECT_EQ(r.err, "");
-}
-
-TEST(CliInput, DashDWithATerminalNamesTheFirstFileArgument) {
-  Result r = run({.files = {{"data.txt", "@a\r\n"}}, .args = {"-e", "$f", "-D", "data.txt"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "DATA.TXT");
-  EXPECT_EQ(r.err, "");
-}
-
-TEST(CliInput, WordsAfterTheFirstFileArgumentAreFiles) {
-  Result r = run({.files = {{"a", "@b\r\n@a\r\n"}}, .args = {"a", "-s"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "@b\r\n@a\r\n");
-  EXPECT_EQ(r.err, cannot_open("-S"));
-}
-
-TEST(CliInput, FileWithoutRecordsWritesNothing) {
-  Result r = run({.files = {{"c", "only\r\ncomments\r\n"}, {"e", ""}}, .args = {"c", "e"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+// Runs that end normally: status 0 whatever could not be opened.
+TEST(CliInput, FileArguments) {
+  using Files = std::map<std::string, std::string>;
+  struct Case {
+    const char* what;
+    Files files;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a missing file is message 2, upper-cased, and the run goes on",
+       {{"a.txt", "@a\r\n"}, {"b.txt", "@b\r\n"}},
+       {"-e", "$f$m", "a.txt", "missing.dat", "b.txt"},
+       "A.TXT\r\nB.TXT\r\n",
+       msg::cannot_open("MISSING.DAT")},
+      // "\x83" "a" is one character: its trail byte is not upper-cased.
+      {"a name with a double-byte character keeps its trail byte",
+       {},
+       {"\x83"
+        "ab.txt"},
+       "",
+       msg::cannot_open("\x83"
+                        "aB.TXT")},
+      {"a folder cannot be opened",
+       {{"sub/x", "@x\r\n"}, {"b", "@b\r\n"}},
+       {"sub", "b"},
+       "@b\r\n",
+       msg::cannot_open("SUB")},
+      {"a file is found ignoring case",
+       {{"Books.txt", "@b\r\n"}},
+       {"-e", "$f $0", "BOOKS.TXT", "books.txt"},
+       "BOOKS.TXT @b\r\nBOOKS.TXT @b\r\n",
+       ""},
+      {"-D with a terminal names the first file argument",
+       {{"data.txt", "@a\r\n"}},
+       {"-e", "$f", "-D", "data.txt"},
+       "DATA.TXT",
+       ""},
+      {"words after the first file argument are files",
+       {{"a", "@b\r\n@a\r\n"}},
+       {"a", "-s"},
+       "@b\r\n@a\r\n",
+       msg::cannot_open("-S")},
+      {"a file without records writes nothing",
+       {{"c", "only\r\ncomments\r\n"}, {"e", ""}},
+       {"c", "e"},
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_output(run({.files = c.files, .args = c.args}), c.out, c.err);
+  }
 }
 
 TEST(CliInput, MoreThanAThousandWordsEndsTheRunBeforeAnyOption) {
@@ -97,7 +98,7 @@ TEST(CliInput, TooManyRecordsIsMessageFourBeforeAnyRecordOfTheFile) {
       run({.files = {{"a", "@a\r\n"}, {"big", big}, {"c", "@c\r\n"}}, .args = {"a", "big", "c"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "@a\r\n");
-  EXPECT_EQ(r.err, err_text(sjis("レコードの数が多すぎます") + "\r\n"));
+  EXPECT_EQ(r.err, msg::too_many_records());
   big.resize(big.size() - 4);
   Result fits = run({.files = {{"big", big}}, .args = {"-e", "", "big"}});
   EXPECT_EQ(fits.status, 0);

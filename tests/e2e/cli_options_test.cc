@@ -21,10 +21,7 @@ void check(const std::string& data, const std::vector<Case>& cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     std::vector<std::string> args = c.args;
     args.push_back("d");
-    Result r = run({.files = {{"d", data}}, .args = args});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    expect_output(run({.files = {{"d", data}}, .args = args}), c.out);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/e2e.h"
+#include "support/messages.h"
 #include "support/text.h"
 
 namespace kivo::test {
@@ -20,8 +21,8 @@ const std::string kListingUtf8 =
 const std::string kData = sj("蔵書\n") + sjis(kListingUtf8);
 
 // The missing file's message, as the terminal shows it.
-const std::string kOpenMessageUtf8 = "KIVO: ファイル NONE.TXT がオープンできません\r\r\n";
-const std::string kOpenMessage = err_text(sj("ファイル NONE.TXT がオープンできません\n"));
+const std::string kOpenMessageUtf8 = msg::cannot_open("NONE.TXT", msg::Shown::Utf8);
+const std::string kOpenMessage = msg::cannot_open("NONE.TXT");
 
 struct Case {
   const char* what;
@@ -171,50 +172,58 @@ TEST(Display, LongOutputWithCharactersAcrossEveryBufferEdge) {
 // format, is used as its bytes stand.
 TEST(Display, Utf8ArgumentsFindWhatTheyName) {
   const std::string names = sj("@夏目漱石 こころ\n@森鴎外 舞姫\n@夏目漱石 坊っちゃん\n");
-  Result keyword = run({.files = {{"名簿.txt", names}},
-                        .args = {"-k", "夏目漱石", "-e", "$12.／$m", "名簿.txt"},
-                        .out_sink = Sink::Pipe,
-                        .env = {kCharsetUtf8}});
-  EXPECT_EQ(keyword.status, 0);
-  EXPECT_EQ(keyword.out, "こころ／\r\n坊っちゃん／\r\n");
-  EXPECT_EQ(keyword.err, "");
-
-  Result named = run({.args = {"-D", "名簿.txt", "-K", "鴎", "-e", "$f $12.$m"},
-                      .stdin_kind = Stdin::Pipe,
-                      .input = names,
-                      .out_sink = Sink::Terminal,
-                      .env = {kCharsetUtf8}});
-  EXPECT_EQ(named.status, 0);
-  EXPECT_EQ(named.out, "名簿.TXT 舞姫\r\n");
-
-  // Names in a format: a format file, and another data file.
-  Result format_file = run({.files = {{"名簿.txt", names}, {"書式.scr", sj("$12.【$11.】$m")}},
-                            .args = {"-k", "森鴎外", "-e", "$F書式.scr", "名簿.txt"},
-                            .out_sink = Sink::Pipe,
-                            .env = {kCharsetUtf8}});
-  EXPECT_EQ(format_file.status, 0);
-  EXPECT_EQ(format_file.out, "舞姫【森鴎外】\r\n");
-  EXPECT_EQ(format_file.err, "");
-  Result other = run({.files = {{"名簿.txt", names}, {"他.txt", sj("@一\n@二\n@三\n")}},
-                      .args = {"-e", "$11.→$[他.txt]11.$m", "名簿.txt"},
-                      .out_sink = Sink::Pipe,
-                      .env = {kCharsetUtf8}});
-  EXPECT_EQ(other.status, 0);
-  EXPECT_EQ(other.out, "夏目漱石→一\r\n森鴎外→二\r\n夏目漱石→三\r\n");
-  EXPECT_EQ(other.err, "");
-
-  Result bytes = run({.files = {{"名簿.txt", names}},
-                      .args = {"-k", "夏目漱石", "名簿.txt"},
-                      .out_sink = Sink::Pipe,
-                      .env = {kUtf8Locale}});
-  EXPECT_EQ(bytes.out, "");  // the default: the UTF-8 keyword is bytes
+  struct Case {
+    const char* what;
+    test::Run run;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a keyword",
+       {.files = {{"名簿.txt", names}},
+        .args = {"-k", "夏目漱石", "-e", "$12.／$m", "名簿.txt"},
+        .out_sink = Sink::Pipe,
+        .env = {kCharsetUtf8}},
+       "こころ／\r\n坊っちゃん／\r\n"},
+      {"-D's name and a search string",
+       {.args = {"-D", "名簿.txt", "-K", "鴎", "-e", "$f $12.$m"},
+        .stdin_kind = Stdin::Pipe,
+        .input = names,
+        .out_sink = Sink::Terminal,
+        .env = {kCharsetUtf8}},
+       "名簿.TXT 舞姫\r\n"},
+      {"the name of a format file in a format",
+       {.files = {{"名簿.txt", names}, {"書式.scr", sj("$12.【$11.】$m")}},
+        .args = {"-k", "森鴎外", "-e", "$F書式.scr", "名簿.txt"},
+        .out_sink = Sink::Pipe,
+        .env = {kCharsetUtf8}},
+       "舞姫【森鴎外】\r\n"},
+      {"the name of another data file in a format",
+       {.files = {{"名簿.txt", names}, {"他.txt", sj("@一\n@二\n@三\n")}},
+        .args = {"-e", "$11.→$[他.txt]11.$m", "名簿.txt"},
+        .out_sink = Sink::Pipe,
+        .env = {kCharsetUtf8}},
+       "夏目漱石→一\r\n森鴎外→二\r\n夏目漱石→三\r\n"},
+      // The default: the UTF-8 keyword is bytes.
+      {"no setting",
+       {.files = {{"名簿.txt", names}},
+        .args = {"-k", "夏目漱石", "名簿.txt"},
+        .out_sink = Sink::Pipe,
+        .env = {kUtf8Locale}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result r = run(c.run);
+    expect_output(r, c.out);
+    EXPECT_EQ(r.files, c.run.files);
+  }
 }
 
 // A missing file's name is shown as it was typed, not converted.
 TEST(Display, AFileNameInAMessageKeepsItsBytes) {
   Result r = run({.args = {"無い.txt"}, .err_sink = Sink::Terminal, .env = {kUtf8Locale}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "KIVO: ファイル 無い.TXT がオープンできません\r\r\n");
+  EXPECT_EQ(r.err, msg::cannot_open("無い.TXT", msg::Shown::Utf8));
 }
 
 // Refused settings and values: the message, status 1, nothing read or
@@ -227,26 +236,23 @@ TEST(Display, RefusedSettingsAndValues) {
     std::string err;
   };
   const std::vector<Refusal> cases = {
-      {{"KIVO_CHARSET=latin1"},
-       {"data.txt"},
-       Sink::File,
-       err_text(sj("KIVO_CHARSET=latin1 は使えません\n"))},
+      {{"KIVO_CHARSET=latin1"}, {"data.txt"}, Sink::File, msg::bad_charset("latin1")},
       {{"KIVO_CHARSET=UTF-8", kUtf8Locale},
        {"-h"},
        Sink::Terminal,
-       "KIVO: KIVO_CHARSET=UTF-8 は使えません\r\r\n"},
+       msg::bad_charset("UTF-8", msg::Shown::Utf8)},
       {{kCharsetUtf8},
        {"-s", "-k", "\xFF", "-h", "data.txt"},
        Sink::File,
-       err_text(sjis("引数 ") + "\xFF" + sj(" を変換できません\n"))},
+       msg::cannot_convert("\xFF")},
       {{kCharsetUtf8},
        {"-e", "😀", "data.txt"},
        Sink::Terminal,
-       "KIVO: 引数 😀 を変換できません\r\r\n"},
+       msg::cannot_convert("😀", msg::Shown::Utf8)},
       {{kCharsetUtf8},
        {"-ass", "x", "\x82\xA0", "data.txt"},
        Sink::Terminal,
-       "KIVO: 引数 \x82\xA0 を変換できません\r\r\n"},
+       msg::cannot_convert("\x82\xA0", msg::Shown::Utf8)},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

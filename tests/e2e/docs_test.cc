@@ -3,10 +3,7 @@
 // the completion, every macro of the macro help has an entry, and groff
 // renders the page without a single warning.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -64,32 +61,13 @@ std::vector<std::string> macro_forms(const std::string& text) {
   return forms;
 }
 
-struct Command {
-  std::string out;
-  int status = -1;
-};
-
-Command shell(const std::string& command) {
-  Command c;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return c;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) c.out.append(buf, n);
-  int st = pclose(p);
-  c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-  return c;
-}
-
 bool have(const char* program) {
-  return shell(std::string("command -v ") + program + " >/dev/null 2>&1").status == 0;
+  return shell({.command = std::string("command -v ") + program + " >/dev/null 2>&1"}).status == 0;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// `script` sourced by bash after the completion file, in `dir`: its output.
+ShellResult complete(const std::string& script, const std::string& dir = ".") {
+  return shell({.command = "bash -c '. \"$0\"; " + script + "' '" + kCompletion + "'", .dir = dir});
 }
 
 // The rendered page as plain text: no overstriking, no hyphenation, and
@@ -123,11 +101,9 @@ class ManPage : public ::testing::Test {
   }
   // Renders the page, standard error into `warnings`.
   std::string render(std::string* warnings) {
-    std::string err = ::testing::TempDir() + "kivo_groff_warnings";
-    Command c = shell("groff -man -Tutf8 -ww -P-cbou -rHY=0 '" + kManPage + "' 2>'" + err + "'");
+    ShellResult c = shell({.command = "groff -man -Tutf8 -ww -P-cbou -rHY=0 '" + kManPage + "'"});
     EXPECT_EQ(c.status, 0);
-    *warnings = read_file(err);
-    std::remove(err.c_str());
+    *warnings = c.err;
     return plain(c.out);
   }
 };
@@ -177,10 +153,8 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
 
 TEST(Completion, OffersEveryOptionOfTheUsageText) {
   if (!have("bash")) GTEST_SKIP() << "bash is not installed";
-  Command c = shell(
-      "bash -c '. \"$0\"; COMP_WORDS=(kivo -); COMP_CWORD=1; _kivo; "
-      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
-      kCompletion + "'");
+  ShellResult c =
+      complete("COMP_WORDS=(kivo -); COMP_CWORD=1; _kivo; printf \"%s\\n\" \"${COMPREPLY[@]}\"");
   ASSERT_EQ(c.status, 0);
   std::vector<std::string> offered;
   std::istringstream lines(c.out);
@@ -198,16 +172,14 @@ TEST(Completion, CompletesFileNamesAfterTheOptions) {
   // After "-k word" and after a first file name, words are file names; the
   // value of -k itself is not completed.
   for (const char* words : {"kivo -k abc lib", "kivo library.txt lib", "kivo -ass a b lib"}) {
-    Command c = shell("cd '" + dir + "' && bash -c '. \"$0\"; COMP_WORDS=(" + words +
-                      "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kivo; "
-                      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
-                      kCompletion + "'");
+    ShellResult c = complete(std::string("COMP_WORDS=(") + words +
+                                 "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kivo; "
+                                 "printf \"%s\\n\" \"${COMPREPLY[@]}\"",
+                             dir);
     EXPECT_EQ(c.out, "library.txt\n") << words;
   }
-  Command value = shell("cd '" + dir +
-                        "' && bash -c '. \"$0\"; COMP_WORDS=(kivo -k lib); "
-                        "COMP_CWORD=2; _kivo; echo \"${#COMPREPLY[@]}\"' '" +
-                        kCompletion + "'");
+  ShellResult value =
+      complete("COMP_WORDS=(kivo -k lib); COMP_CWORD=2; _kivo; echo \"${#COMPREPLY[@]}\"", dir);
   EXPECT_EQ(value.out, "0\n");
 }
 

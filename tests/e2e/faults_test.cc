@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,48 +12,14 @@
 
 #include "data/byte_stream.h"
 #include "support/e2e.h"
+#include "support/messages.h"
+#include "support/scratch.h"
 #include "support/text.h"
 
 namespace kivo::test {
 namespace {
 
 using namespace std::string_literals;
-
-std::string open_failed(const std::string& name) {
-  return err_text(sjis("ファイル ") + name + sjis(" がオープンできません") + "\r\n");
-}
-
-std::string too_many_records() { return err_text(sjis("レコードの数が多すぎます") + "\r\n"); }
-
-// A folder of the test's own, outside the runner's, for what the runner
-// must not copy or read back: symlink targets and very large files.
-class OwnFolder {
- public:
-  OwnFolder() {
-    const char* base = getenv("TMPDIR");
-    path_ = std::string(base && *base ? base : "/tmp") + "/kivo-faults-XXXXXX";
-    if (mkdtemp(path_.data()) == nullptr) abort();
-  }
-  ~OwnFolder() {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (system(cmd.c_str()) != 0) {
-    }
-  }
-  OwnFolder(const OwnFolder&) = delete;
-  OwnFolder& operator=(const OwnFolder&) = delete;
-
-  std::string at(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void write_at(const std::string& path, int64_t offset, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
-  close(fd);
-}
 
 // Comment lines, then records out of key order, the last without a line end.
 const std::string kBooks =
@@ -85,8 +50,9 @@ TEST(OutputErrors, StandardOutputOnDevFullEndsWithStatusOne) {
 
 TEST(LargeFiles, RecordsBeyondTheTwoAndFourGiBMarksAreFoundAndWritten) {
   // A sparse file: NUL bytes up to a record just past 2 GiB, more NUL bytes
-  // (its second line), then two records just past 4 GiB.
-  OwnFolder own;
+  // (its second line), then two records just past 4 GiB. It lies outside
+  // the runner's folder, whose files the runner would read back.
+  ScratchFolder own("kivo-faults");
   const std::string big = own.at("big");
   write_at(big, (int64_t{1} << 31) - 2, "\r\n@mid m\r\n");
   write_at(big, (int64_t{1} << 32) - 2, "\r\n@far b\r\n@end a\r\n");
@@ -128,7 +94,7 @@ TEST(RecordLimit, TheTenThousandAndFirstRecordEndsTheRunWithNothingOfThatFile) {
   Result r = run({.files = {{"A", small}, {"B", numbered_records(10001)}, {"C", small}},
                   .args = {"A", "B", "C"}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, too_many_records());
+  EXPECT_EQ(r.err, msg::too_many_records());
   EXPECT_EQ(r.out, small);  // A's record; nothing of B, and C is never reached
 }
 
@@ -173,7 +139,7 @@ TEST(HostileInput, BytesThatAreNoTextAreCopiedAsTheyStand) {
 
 // Writes `bytes` repeated up to `size` bytes into a file of the test's own
 // folder (so that neither the runner nor this test holds it in memory).
-std::string make_big(const OwnFolder& own, const std::string& name, const std::string& head,
+std::string make_big(const ScratchFolder& own, const std::string& name, const std::string& head,
                      char fill, size_t size) {
   std::string path = own.at(name);
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -192,7 +158,7 @@ std::string make_big(const OwnFolder& own, const std::string& name, const std::s
 // The big inputs of the tests below, made once per test in its own folder.
 struct BigInputs {
   static constexpr size_t kBig = 50 << 20;
-  OwnFolder own;
+  ScratchFolder own{"kivo-faults"};
   BigInputs() {
     std::string garbage;
     uint32_t x = 12345;
@@ -274,7 +240,8 @@ TEST(UnreadableInputs, FolderFifoAndMissingFileGiveMessageTwoAndTheRunGoesOn) {
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, a + b);
-  EXPECT_EQ(r.err, open_failed("DIR") + open_failed("PIPE") + open_failed("MISSING"));
+  EXPECT_EQ(r.err,
+            msg::cannot_open("DIR") + msg::cannot_open("PIPE") + msg::cannot_open("MISSING"));
 }
 
 // Found by fuzz_tag_line, at unit level since only memory streams are

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/e2e.h"
+#include "support/messages.h"
 #include "support/text.h"
 
 namespace kivo::test {
@@ -14,16 +15,6 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 const std::string kData = sj("@Dune Herbert\n@Solaris Lem\n");
-
-std::string open_error(const std::string& shown) {
-  return err_text(sjis("ファイル ") + shown + sjis(" がオープンできません") + "\r\n");
-}
-
-void expect_output(const Result& r, const std::string& out) {
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, out);
-}
 
 Result run_format(const std::string& format_file) {
   return run(
@@ -104,7 +95,7 @@ TEST(FormatFile, FileThatCannotBeOpenedEndsTheRun) {
     Result r = run({.files = {{"D", kData}}, .args = {"-e", c.format, "D"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, open_error(c.shown));
+    EXPECT_EQ(r.err, msg::cannot_open(c.shown));
   }
 }
 

@@ -25,12 +25,6 @@ const std::string kBooksIndexed =
        " two copies\n"
        "@Solaris Lem      hardcover\n");
 
-void expect_output(const Result& r, const std::string& out) {
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, out);
-}
-
 TEST(TableOfContents, ExampleAndSecondRunGivesSameText) {
   Result first = run({.files = {{"books.txt", kBooks}}, .args = {"-i", "books.txt"}});
   expect_output(first, kBooksIndexed);

@@ -25,9 +25,7 @@ void check(const std::vector<Case>& cases) {
     for (const std::string& a : args) trace += " [" + a + "]";
     SCOPED_TRACE("args" + trace);
     Result r = run({.files = {{"B.TXT", c.data}}, .args = args});
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    expect_output(r, c.out);
     EXPECT_EQ(r.files.size(), 1u);
   }
 }

@@ -2,7 +2,6 @@
 // "KIVO.$$$". The data file is at every moment wholly old or wholly new:
 // whatever fails, is refused, races with another run or is killed, either
 // the data file or the complete output stays on disk.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,15 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/messages.h"
+#include "support/scratch.h"
 #include "support/text.h"
 
 namespace kivo::test {
@@ -52,16 +50,6 @@ const std::string kBooksSorted =
 
 constexpr unsigned kOtherUid = 65534;
 
-std::string cannot_open(const std::string& name) {
-  return err_text(sjis("ファイル ") + name + sjis(" がオープンできません") + "\r\n");
-}
-
-std::string overwrite_failed(const std::string& name) {
-  return err_text(sjis("ファイル ") + name + sjis(" の上書きに失敗しました") + "\r\n");
-}
-
-std::string too_many_records() { return err_text(sjis("レコードの数が多すぎます") + "\r\n"); }
-
 std::string upper(std::string s) {
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -88,13 +76,8 @@ bool is_root() { return geteuid() == 0; }
 int unprivileged_uid() { return is_root() ? static_cast<int>(kOtherUid) : -1; }
 
 bool can_make_device_nodes() {
-  char dir[] = "/tmp/kivo-mknod-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return false;
-  std::string node = std::string(dir) + "/n";
-  bool ok = mknod(node.c_str(), S_IFCHR | 0600, makedev(0, 0)) == 0;
-  unlink(node.c_str());
-  rmdir(dir);
-  return ok;
+  ScratchFolder dir("kivo-mknod");
+  return mknod(dir.at("n").c_str(), S_IFCHR | 0600, makedev(0, 0)) == 0;
 }
 
 const std::string kBig = repeated(sj("@記録 番号\n"), 200);
@@ -145,7 +128,7 @@ TEST(Overwrite, OutputOfEveryFileReplacesTheFirst) {
       {"a missing first file is created with the others' output",
        {.files = {{"y", kY}}, .args = {"-o", "x", "y"}},
        0,
-       cannot_open("X"),
+       msg::cannot_open("X"),
        {{"x", kY}, {"y", kY}},
        {{"x", fresh}}},
       {"the file found ignoring case is the one replaced",
@@ -173,7 +156,7 @@ TEST(Overwrite, OutputOfEveryFileReplacesTheFirst) {
         .args = {"-o", "A", "PIPE", "DIR", "B"},
         .fifos = {"PIPE"}},
        0,
-       cannot_open("PIPE") + cannot_open("DIR"),
+       msg::cannot_open("PIPE") + msg::cannot_open("DIR"),
        {{"A", "c\r\n@a\r\n@b\r\n"}, {"DIR/x", "x"}, {"B", "@b\r\n"}},
        {},
        {},
@@ -201,7 +184,11 @@ TEST(Overwrite, EmptyOutputReplacesTheFileUnlessNoInputHadARecord) {
        0,
        "",
        {{"x", comments}, {"y", ""}}},
-      {"only a missing file leaves nothing behind", {.args = {"-o", "x"}}, 0, cannot_open("X"), {}},
+      {"only a missing file leaves nothing behind",
+       {.args = {"-o", "x"}},
+       0,
+       msg::cannot_open("X"),
+       {}},
       {"no record selected and no comment lines empty the file",
        {.files = {{"d", kX}}, .args = {"-o", "-a11", "-k", "nomatch", "d"}},
        0,
@@ -215,7 +202,7 @@ TEST(Overwrite, EmptyOutputReplacesTheFileUnlessNoInputHadARecord) {
       {"a missing first file is created empty when nothing is selected",
        {.files = {{"Y", kY}}, .args = {"-o", "-u", "X", "Y"}},
        0,
-       cannot_open("X"),
+       msg::cannot_open("X"),
        {{"X", ""}, {"Y", kY}}},
   });
 }
@@ -227,7 +214,7 @@ TEST(Overwrite, TemporaryFileIsMadeAfreshAndNeverThroughALink) {
         .args = {"-o", "x"},
         .symlinks = {kTemp + "=victim"}},
        1,
-       cannot_open(kTemp),
+       msg::cannot_open(kTemp),
        {{"x", kX}, {"victim", "keep"}},
        {},
        {},
@@ -235,7 +222,7 @@ TEST(Overwrite, TemporaryFileIsMadeAfreshAndNeverThroughALink) {
       {"a dangling symbolic link",
        {.files = {{"x", kX}}, .args = {"-o", "x"}, .symlinks = {kTemp + "=nowhere"}},
        1,
-       cannot_open(kTemp),
+       msg::cannot_open(kTemp),
        {{"x", kX}},
        {},
        {},
@@ -243,7 +230,7 @@ TEST(Overwrite, TemporaryFileIsMadeAfreshAndNeverThroughALink) {
       {"a symbolic link to a device",
        {.files = {{"x", kX}}, .args = {"-o", "x"}, .symlinks = {kTemp + "=/dev/null"}},
        1,
-       cannot_open(kTemp),
+       msg::cannot_open(kTemp),
        {{"x", kX}},
        {},
        {},
@@ -251,18 +238,18 @@ TEST(Overwrite, TemporaryFileIsMadeAfreshAndNeverThroughALink) {
       {"a folder",
        {.files = {{"x", kX}, {kTemp + "/inside", "i"}}, .args = {"-o", "x"}},
        1,
-       cannot_open(kTemp),
+       msg::cannot_open(kTemp),
        {{"x", kX}, {kTemp + "/inside", "i"}}},
       // Making the temporary file would destroy this input before it is read.
       {"its name as an input",
        {.files = {{kTemp, kX}, {"y", kY}}, .args = {"-o", "y", "KIVO.$$$"}},
        1,
-       cannot_open(kTemp),
+       msg::cannot_open(kTemp),
        {{kTemp, kX}, {"y", kY}}},
       {"its name in lower case as an input",
        {.files = {{kTemp, kX}, {"y", kY}}, .args = {"-o", "y", "kivo.$$$"}},
        1,
-       cannot_open(kTemp),
+       msg::cannot_open(kTemp),
        {{kTemp, kX}, {"y", kY}}},
       {"one left by a dead run is replaced",
        {.files = {{kTemp, "old output"}, {"x", kX}}, .args = {"-o", "x"}},
@@ -281,32 +268,27 @@ TEST(Overwrite, TemporaryFileIsMadeAfreshAndNeverThroughALink) {
       {"a fatal error leaves a new private temporary file",
        {.files = {{"over", kOver}, {kTemp, "old"}}, .args = {"-o", "over"}},
        1,
-       too_many_records(),
+       msg::too_many_records(),
        {{"over", kOver}, {kTemp, ""}},
        {{kTemp, 0600}}},
   });
 }
 
 TEST(Overwrite, TemporaryFileAsASymbolicLinkOutsideIsNeverWrittenThrough) {
-  char own[] = "/tmp/kivo-own-XXXXXX";
-  ASSERT_NE(mkdtemp(own), nullptr);
-  std::string victim = std::string(own) + "/victim", absent = std::string(own) + "/absent";
-  std::ofstream(victim, std::ios::binary) << "precious\r\n";
+  ScratchFolder own("kivo-own");
+  std::string victim = own.at("victim"), absent = own.at("absent");
+  write_file(victim, "precious\r\n");
   for (const std::string& target : {victim, absent}) {
     SCOPED_TRACE(target);
     Result r =
         run({.files = {{"A", kBooks}}, .args = {"-o", "A"}, .symlinks = {kTemp + "=" + target}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, cannot_open(kTemp));
+    EXPECT_EQ(r.err, msg::cannot_open(kTemp));
     EXPECT_EQ(r.files, (Files{{"A", kBooks}}));
   }
-  std::stringstream kept;
-  kept << std::ifstream(victim, std::ios::binary).rdbuf();
-  EXPECT_EQ(kept.str(), "precious\r\n");
+  EXPECT_EQ(read_file(victim), "precious\r\n");
   EXPECT_NE(access(absent.c_str(), F_OK), 0);
-  std::string cmd = "rm -rf '" + std::string(own) + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
 // Every write to the temporary file must succeed before the data file is
@@ -322,7 +304,7 @@ TEST(Overwrite, FailedWritesKeepTheDataFile) {
                       .args = {"-o", "-s", "books.txt"},
                       .file_size_limit = limit},
                      1,
-                     overwrite_failed("BOOKS.TXT"),
+                     msg::overwrite_failed("BOOKS.TXT"),
                      {{"books.txt", kBooks}, {kTemp, kBooksSorted.substr(0, limit)}}});
   }
   cases.push_back({"a file size limit of exactly the output is enough",
@@ -337,7 +319,7 @@ TEST(Overwrite, FailedWritesKeepTheDataFile) {
                     .args = {"-o", "A", "B"},
                     .file_size_limit = static_cast<long>(kBooks.size()) + 4},
                    1,
-                   overwrite_failed("A"),
+                   msg::overwrite_failed("A"),
                    {{"A", kBooks},
                     {"B", more},
                     {kTemp, (kBooks + "\r\n" + more).substr(0, kBooks.size() + 4)}}});
@@ -345,17 +327,17 @@ TEST(Overwrite, FailedWritesKeepTheDataFile) {
       {"the limit met with several files",
        {.files = {{"x", kX}, {"big", kBig}}, .args = {"-o", "x", "big"}, .file_size_limit = 100},
        1,
-       overwrite_failed("X"),
+       msg::overwrite_failed("X"),
        {{"x", kX}, {"big", kBig}, {kTemp, (kX + kBig).substr(0, 100)}}});
   cases.push_back({"a fatal error during the inputs",
                    {.files = {{"x", kX}, {"over", kOver}}, .args = {"-o", "x", "over"}},
                    1,
-                   too_many_records(),
+                   msg::too_many_records(),
                    {{"x", kX}, {"over", kOver}, {kTemp, kX}}});
   cases.push_back({"a fatal error in the first file",
                    {.files = {{"A", kOver}}, .args = {"-o", "A"}},
                    1,
-                   too_many_records(),
+                   msg::too_many_records(),
                    {{"A", kOver}, {kTemp, ""}}});
   check(cases);
 }
@@ -368,12 +350,12 @@ TEST(Overwrite, FirstFileThatIsNoReadableRegularFileIsKept) {
       {"a folder",
        {.files = {{"dir/keep", "k"}, {"y", kY}}, .args = {"-o", "dir", "y"}},
        1,
-       cannot_open("DIR") + overwrite_failed("DIR"),
+       msg::cannot_open("DIR") + msg::overwrite_failed("DIR"),
        {{"dir/keep", "k"}, {"y", kY}, {kTemp, kY}}},
       {"a folder, with comment lines in the output",
        {.files = {{"DIR/inner", "x"}, {"B", b}}, .args = {"-o", "DIR", "B"}},
        1,
-       cannot_open("DIR") + overwrite_failed("DIR"),
+       msg::cannot_open("DIR") + msg::overwrite_failed("DIR"),
        {{"DIR/inner", "x"}, {"B", b}, {kTemp, b}}},
       {"a file this run may not read",
        {.files = {{"x", kX}, {"y", kY}},
@@ -381,13 +363,13 @@ TEST(Overwrite, FirstFileThatIsNoReadableRegularFileIsKept) {
         .file_modes = {{"x", 0200}},
         .uid = unprivileged_uid()},
        1,
-       cannot_open("X") + overwrite_failed("X"),
+       msg::cannot_open("X") + msg::overwrite_failed("X"),
        {{"x", kX}, {"y", kY}, {kTemp, kY}},
        {{"x", 0200}}},
       {"a FIFO",
        {.files = {{"y", kY}}, .args = {"-o", "PIPE", "y"}, .fifos = {"PIPE"}},
        1,
-       cannot_open("PIPE") + overwrite_failed("PIPE"),
+       msg::cannot_open("PIPE") + msg::overwrite_failed("PIPE"),
        {{"y", kY}, {kTemp, kY}},
        {},
        {},
@@ -395,7 +377,7 @@ TEST(Overwrite, FirstFileThatIsNoReadableRegularFileIsKept) {
       {"a symbolic link to a FIFO",
        {.files = {{"y", kY}}, .args = {"-o", "L", "y"}, .symlinks = {"L=PIPE"}, .fifos = {"PIPE"}},
        1,
-       cannot_open("L") + overwrite_failed("L"),
+       msg::cannot_open("L") + msg::overwrite_failed("L"),
        {{"y", kY}, {kTemp, kY}},
        {},
        {},
@@ -403,7 +385,7 @@ TEST(Overwrite, FirstFileThatIsNoReadableRegularFileIsKept) {
       {"a device node",
        {.files = {{"y", kY}}, .args = {"-o", "DEV", "y"}, .devices = {"DEV"}},
        1,
-       cannot_open("DEV") + overwrite_failed("DEV"),
+       msg::cannot_open("DEV") + msg::overwrite_failed("DEV"),
        {{"y", kY}, {kTemp, kY}},
        {},
        {},
@@ -423,7 +405,7 @@ TEST(Overwrite, RefusedReplacementKeepsBoth) {
         .file_modes = {{"ro", 0555}},
         .uid = unprivileged_uid()},
        1,
-       overwrite_failed("RO/X"),
+       msg::overwrite_failed("RO/X"),
        {{"ro/x", kX}, {"y", kY}, {kTemp, kX + kY}}},
       {"another owner's file in a sticky folder",
        {.files = {{"st/x", kX}, {"y", kY}},
@@ -432,7 +414,7 @@ TEST(Overwrite, RefusedReplacementKeepsBoth) {
         .uid = static_cast<int>(kOtherUid),
         .owners = {{"st", 0}, {"st/x", 0}}},
        1,
-       overwrite_failed("ST/X"),
+       msg::overwrite_failed("ST/X"),
        {{"st/x", kX}, {"y", kY}, {kTemp, kX + kY}},
        {},
        {{"st/x", 0}},
@@ -493,30 +475,25 @@ TEST(Overwrite, ClosedStandardStreamsNeverReachTheFiles) {
 
 // Runs that find their files held by a live run touch nothing.
 TEST(Overwrite, FilesHeldByAnotherRunAreLeftAlone) {
-  char own[] = "/tmp/kivo-held-XXXXXX";
-  ASSERT_NE(mkdtemp(own), nullptr);
-  std::string held = std::string(own) + "/held";
-  std::ofstream(held, std::ios::binary) << kX;
+  ScratchFolder own("kivo-held");
+  std::string held = own.at("held");
+  write_file(held, kX);
   int fd = open(held.c_str(), O_RDONLY);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   check({
       {"KIVO.$$$ held by a live run",
        {.files = {{"x", kX}}, .args = {"-o", "x"}, .hardlinks = {kTemp + "=" + held}},
        1,
-       cannot_open(kTemp),
+       msg::cannot_open(kTemp),
        {{"x", kX}, {kTemp, kX}}},
       {"the data file held by a run in another folder",
        {.files = {{"y", kY}}, .args = {"-o", held, "y"}},
        1,
-       overwrite_failed(upper(held)),
+       msg::overwrite_failed(upper(held)),
        {{"y", kY}}},
   });
   close(fd);
-  std::stringstream kept;
-  kept << std::ifstream(held, std::ios::binary).rdbuf();
-  EXPECT_EQ(kept.str(), kX);
-  std::string cmd = "rm -rf '" + std::string(own) + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
+  EXPECT_EQ(read_file(held), kX);
 }
 
 // A test-only fault point ends the run at each step of the replacement,
@@ -581,11 +558,7 @@ std::vector<int> run_together(const std::vector<Together>& runs, const std::stri
       dup2(null, 0);
       dup2(null, 1);
       dup2(e, 2);
-      std::vector<char*> argv = {const_cast<char*>("kivo")};
-      for (const std::string& a : runs[i].args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(KIVO_BINARY, argv.data());
-      _exit(127);
+      exec_kivo(runs[i].args);
     }
     pids.push_back(pid);
   }
@@ -597,35 +570,10 @@ std::vector<int> run_together(const std::vector<Together>& runs, const std::stri
     waitpid(pids[i], &ws, 0);
     statuses.push_back(WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
     std::string err = err_folder + "/err" + std::to_string(i);
-    std::stringstream ss;
-    ss << std::ifstream(err, std::ios::binary).rdbuf();
-    errs->push_back(ss.str());
+    errs->push_back(read_file(err));
     unlink(err.c_str());
   }
   return statuses;
-}
-
-std::string read_file(const std::string& path) {
-  std::stringstream ss;
-  ss << std::ifstream(path, std::ios::binary).rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* d = opendir(folder.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Trials of ten runs started together, for a bounded time: every run ends
@@ -633,15 +581,6 @@ std::vector<std::string> entries(const std::string& folder) {
 // message naming what another run held.
 class Concurrency : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kivo-race-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + root_ + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
-  }
   // Calls `trial` until two seconds have passed (at least three times).
   template <typename Trial>
   void repeat(Trial trial) {
@@ -651,7 +590,8 @@ class Concurrency : public testing::Test {
       if (testing::Test::HasFailure()) return;
     }
   }
-  std::string root_;
+  ScratchFolder scratch_{"kivo-race"};
+  const std::string root_ = scratch_.path();
 };
 
 TEST_F(Concurrency, TenRunsInOneFolderOnTenFiles) {
@@ -661,18 +601,18 @@ TEST_F(Concurrency, TenRunsInOneFolderOnTenFiles) {
     SCOPED_TRACE(trial);
     std::vector<Together> runs;
     for (int i = 0; i < 10; ++i) {
-      std::string name = "f" + std::to_string(i);
-      write_file(folder + "/" + name, "@b" + std::to_string(i) + "\r\n@a\r\n");
+      std::string name = concat("f", std::to_string(i));
+      write_file(folder + "/" + name, concat("@b", std::to_string(i), "\r\n@a\r\n"));
       runs.push_back({folder, {"-o", "-s", name}});
     }
     std::vector<std::string> errs;
     std::vector<int> statuses = run_together(runs, root_, &errs);
     std::vector<std::string> names;
     for (int i = 0; i < 10; ++i) {
-      std::string name = "f" + std::to_string(i);
+      std::string name = concat("f", std::to_string(i));
       names.push_back(name);
-      std::string old = "@b" + std::to_string(i) + "\r\n@a\r\n";
-      std::string sorted = "@a\r\n@b" + std::to_string(i) + "\r\n";
+      std::string old = concat("@b", std::to_string(i), "\r\n@a\r\n");
+      std::string sorted = concat("@a\r\n@b", std::to_string(i), "\r\n");
       std::string left = read_file(folder + "/" + name);
       if (statuses[i] == 0) {
         EXPECT_EQ(left, sorted) << name;
@@ -680,10 +620,10 @@ TEST_F(Concurrency, TenRunsInOneFolderOnTenFiles) {
       } else {
         EXPECT_EQ(statuses[i], 1) << name;
         EXPECT_EQ(left, old) << name;
-        EXPECT_EQ(errs[i], cannot_open(kTemp)) << name;
+        EXPECT_EQ(errs[i], msg::cannot_open(kTemp)) << name;
       }
     }
-    EXPECT_EQ(entries(folder), names);  // no KIVO.$$$ left
+    EXPECT_EQ(folder_entries(folder), names);  // no KIVO.$$$ left
   });
 }
 
@@ -715,13 +655,14 @@ TEST_F(Concurrency, TenRunsOnOneFileFromOneFolderAndFromTen) {
           EXPECT_EQ(statuses[i], 1);
           // In one folder KIVO.$$$ is the first thing held; across folders
           // the data file.
-          EXPECT_TRUE(errs[i] == cannot_open(kTemp) || errs[i] == overwrite_failed("../F"))
+          EXPECT_TRUE(errs[i] == msg::cannot_open(kTemp) ||
+                      errs[i] == msg::overwrite_failed("../F"))
               << errs[i];
         }
       }
       EXPECT_GE(done, 1);
       EXPECT_EQ(read_file(root_ + "/f"), "c\r\n@a\r\n" + repeated("@g\r\n", done));
-      for (const std::string& f : folders) EXPECT_EQ(entries(f), std::vector<std::string>{});
+      for (const std::string& f : folders) EXPECT_EQ(folder_entries(f), std::vector<std::string>{});
     });
   }
 }
@@ -734,22 +675,18 @@ class OtherFileSystem : public testing::Test {
     static bool isolated = unshare(CLONE_NEWNS) == 0 &&
                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     if (!isolated) GTEST_SKIP() << "needs a private mount namespace for a small file system";
-    char tmpl[] = "/tmp/kivo-fs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    path_ = tmpl;
   }
   void TearDown() override {
-    if (path_.empty()) return;
     if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-    rmdir(path_.c_str());
   }
   bool mount_tmpfs(const char* size) {
     std::string options = "size="s + size;
     mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
     return mounted_;
   }
-  std::string at(const std::string& name) const { return path_ + "/" + name; }
-  std::string path_;
+  std::string at(const std::string& name) const { return scratch_.at(name); }
+  ScratchFolder scratch_{"kivo-fs"};
+  const std::string path_ = scratch_.path();
   bool mounted_ = false;
 };
 
@@ -765,7 +702,7 @@ TEST_F(OtherFileSystem, DataFileThereIsReplacedThroughAFileBesideIt) {
   struct stat st;
   ASSERT_EQ(stat(at("x").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(entries(path_), std::vector<std::string>{"x"});
+  EXPECT_EQ(folder_entries(path_), std::vector<std::string>{"x"});
 }
 
 TEST_F(OtherFileSystem, FullDiskDuringTheCopyKeepsTheDataFileAndTheOutput) {
@@ -777,10 +714,10 @@ TEST_F(OtherFileSystem, FullDiskDuringTheCopyKeepsTheDataFileAndTheOutput) {
   Result r = run({.files = {{"big", big}}, .args = {"-o", at("x"), "big"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, overwrite_failed(upper(at("x"))));
+  EXPECT_EQ(r.err, msg::overwrite_failed(upper(at("x"))));
   EXPECT_EQ(r.files, (Files{{"big", big}, {kTemp, kX + big}}));
   EXPECT_EQ(read_file(at("x")), kX);
-  EXPECT_EQ(entries(path_), std::vector<std::string>{"x"});
+  EXPECT_EQ(folder_entries(path_), std::vector<std::string>{"x"});
 }
 
 TEST_F(OtherFileSystem, FullDiskForTheTemporaryFileKeepsTheDataFile) {
@@ -789,15 +726,13 @@ TEST_F(OtherFileSystem, FullDiskForTheTemporaryFileKeepsTheDataFile) {
   if (!mount_tmpfs("64k")) GTEST_SKIP() << "cannot mount a tmpfs";
   std::string x = repeated(sj("@記録 番号\n"), 2000);  // 30 000 bytes
   write_file(at("x"), x);
-  char errs_at[] = "/tmp/kivo-err-XXXXXX";
-  ASSERT_NE(mkdtemp(errs_at), nullptr);
+  ScratchFolder errs_at("kivo-err");
   std::vector<std::string> errs;
-  std::vector<int> status = run_together({{path_, {"-o", "x", "x", "x"}}}, errs_at, &errs);
-  rmdir(errs_at);
+  std::vector<int> status = run_together({{path_, {"-o", "x", "x", "x"}}}, errs_at.path(), &errs);
   EXPECT_EQ(status, std::vector<int>{1});
-  EXPECT_EQ(errs, std::vector<std::string>{overwrite_failed("X")});
+  EXPECT_EQ(errs, std::vector<std::string>{msg::overwrite_failed("X")});
   EXPECT_EQ(read_file(at("x")), x);
-  EXPECT_EQ(entries(path_), (std::vector<std::string>{kTemp, "x"}));
+  EXPECT_EQ(folder_entries(path_), (std::vector<std::string>{kTemp, "x"}));
   std::string temp = read_file(at(kTemp));
   EXPECT_LT(temp.size(), 3 * x.size());
   EXPECT_EQ(temp, repeated(x, 3).substr(0, temp.size()));
@@ -828,7 +763,7 @@ TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
     EXPECT_EQ(first.err, "");
     EXPECT_EQ(first.files, k.files);
     EXPECT_EQ(read_file(at("x")), k.data_new ? kX + kY : kX);
-    EXPECT_EQ(entries(path_).size(), k.entries);
+    EXPECT_EQ(folder_entries(path_).size(), k.entries);
     std::string cmd = "find '" + path_ + "' -name '.KIVO.*' -delete";
     EXPECT_EQ(system(cmd.c_str()), 0);
     write_file(at("x"), kX);

@@ -9,14 +9,13 @@
 // it either), so the CR before every LF is dropped before the comparison.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/pty.h"
+#include "support/e2e.h"
+#include "support/scratch.h"
 
 namespace kivo::test {
 namespace {
@@ -55,13 +54,6 @@ std::vector<Step> tour_steps(const std::string& readme) {
   return steps;
 }
 
-TerminalRun run_in(const std::string& dir, const std::string& bin_dir, const std::string& exports,
-                   const std::string& command) {
-  std::string script = "PATH='" + bin_dir + "':\"$PATH\" && export PATH\n" + exports + command;
-  return run_on_terminal({"/bin/sh", "-c", script}, dir,
-                         {"LC_ALL=C.UTF-8", std::string("PATH=") + getenv("PATH")});
-}
-
 std::string without_cr_before_lf(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -72,28 +64,26 @@ std::string without_cr_before_lf(const std::string& s) {
 }
 
 TEST(ReadmeTour, EveryCommandPrintsWhatTheReadmeShows) {
-  std::ifstream in(std::string(KIVO_SOURCE_DIR) + "/README.md", std::ios::binary);
-  ASSERT_TRUE(in) << "README.md not found";
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::vector<Step> steps = tour_steps(text.str());
-  ASSERT_FALSE(steps.empty()) << "README.md shows no ```console commands";
+  std::vector<Step> steps = tour_steps(read_file(std::string(KIVO_SOURCE_DIR) + "/README.md"));
+  ASSERT_FALSE(steps.empty()) << "README.md is missing or shows no ```console commands";
 
-  std::string tmpl = ::testing::TempDir() + "kivo_tour_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  fs::path dir = fs::path(tmpl) / "examples";
+  ScratchFolder scratch("kivo-tour");
+  fs::path dir = fs::path(scratch.path()) / "examples";
   fs::copy(fs::path(KIVO_SOURCE_DIR) / "examples", dir, fs::copy_options::recursive);
   std::string bin_dir = fs::path(KIVO_BINARY).parent_path().string();
 
   std::string exports;
   for (const Step& step : steps) {
     SCOPED_TRACE("README.md:" + std::to_string(step.line) + ": $ " + step.command);
-    TerminalRun r = run_in(dir.string(), bin_dir, exports, step.command);
+    ShellResult r = shell(
+        {.command = "PATH='" + bin_dir + "':\"$PATH\" && export PATH\n" + exports + step.command,
+         .dir = dir.string(),
+         .env = {"LC_ALL=C.UTF-8"},
+         .terminal = true});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(without_cr_before_lf(r.out), step.output);
     if (step.command.rfind("export ", 0) == 0) exports += step.command + "\n";
   }
-  fs::remove_all(tmpl);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/messages.h"
 #include "support/text.h"
 
 namespace kivo::test {
@@ -18,22 +19,8 @@ using Files = std::map<std::string, std::string>;
 const std::string kA = sj("@a0 3\n line\n@a1 1\n@a2 2\n");
 const std::string kB = sj("@b0 p\n@b1 q\nmore\n@b2 r\n");
 
-std::string open_error(const std::string& shown) {
-  return err_text(sjis("ファイル ") + shown + sjis(" がオープンできません") + "\r\n");
-}
-const std::string kTooMany = err_text(sjis("ファイルの数が多すぎます") + "\r\n");
-
-void expect_output(const Result& r, const std::string& out) {
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, out);
-}
-
-void expect_error(const Result& r, const std::string& err) {
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, err);
-  EXPECT_EQ(r.out, "");
-}
+// Status 1 and the message `err` only.
+void expect_error(const Result& r, const std::string& err) { expect_output(r, "", err, 1); }
 
 TEST(References, RecordsArePairedByPositionWhateverTheOrder) {
   struct Case {
@@ -99,7 +86,7 @@ TEST(References, ElevenNamesEndTheRunBeforeAnyOutput) {
   std::string format;
   for (int i = 1; i <= 11; ++i) format += "$[F" + std::to_string(i) + "]11.";
   Result r = run({.files = {{"A", kA}}, .args = {"-e", format, "A"}});
-  expect_error(r, kTooMany);
+  expect_error(r, msg::too_many_files());
 }
 
 TEST(References, FileThatCannotBeOpenedIsNamedUpperCased) {
@@ -119,7 +106,7 @@ TEST(References, FileThatCannotBeOpenedIsNamedUpperCased) {
   };
   for (const Case& c : cases) {
     Result r = run({.files = files, .args = {"-e", c.format, "A"}});
-    expect_error(r, open_error(c.shown));
+    expect_error(r, msg::cannot_open(c.shown));
   }
 }
 
@@ -177,7 +164,7 @@ TEST(References, ReferenceInAFormatFileIsCollected) {
 
   files.erase("B");
   Result missing = run({.files = files, .args = {"-e", "$FR.SCR", "A"}});
-  expect_error(missing, open_error("B"));
+  expect_error(missing, msg::cannot_open("B"));
 }
 
 TEST(References, ManyRecordsInReverseOrder) {

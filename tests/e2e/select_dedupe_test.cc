@@ -19,19 +19,9 @@ struct Case {
 };
 
 void expect_kept(const Case& c) {
-  std::string data = sj("comment\n");
-  for (const std::string& rec : c.records) data += sj(rec);
-  std::string expected;
-  for (size_t i : c.out) expected += sj(c.records[i]);
-  std::vector<std::string> args = c.args;
-  args.push_back("D.TXT");
-  std::string shown;
-  for (const std::string& a : c.args) shown += a + " ";
-  Result r = run({.files = {{"D.TXT", data}}, .args = args});
-  EXPECT_EQ(r.status, 0) << shown;
-  EXPECT_EQ(r.err, "") << shown;
-  EXPECT_EQ(r.out, expected) << shown;
-  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"D.TXT", data}})) << shown;
+  std::vector<std::string> records;
+  for (const std::string& rec : c.records) records.push_back(sj(rec));
+  expect_records(sj("comment\n"), records, c.args, c.out);
 }
 
 const std::vector<std::string> kKeys = {"@b 0\n", "@a 1\n", "@b 2\n", "@b 3\n", "@a 4\n", "@c 5\n"};

@@ -17,20 +17,6 @@ const std::vector<std::string> kKeys = {
     "-",   "]",  "b",    "x", "ｱ", "007", "a\\*", "ソ*", "ソx",
 };
 
-std::string record(size_t i) { return sjis("@" + kKeys[i] + " " + std::to_string(i) + "\r\n"); }
-
-std::string data_file() {
-  std::string d = "comment line\r\n";
-  for (size_t i = 0; i < kKeys.size(); ++i) d += record(i);
-  return d;
-}
-
-std::string records(const std::vector<size_t>& which) {
-  std::string out;
-  for (size_t i : which) out += record(i);
-  return out;
-}
-
 std::vector<size_t> all_records() {
   std::vector<size_t> v;
   for (size_t i = 0; i < kKeys.size(); ++i) v.push_back(i);
@@ -45,15 +31,7 @@ struct Case {
 void expect_kept(const Case& c) {
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(sjis(a));
-  args.push_back("D.TXT");
-  const std::string data = data_file();
-  Result r = run({.files = {{"D.TXT", data}}, .args = args});
-  std::string shown;
-  for (const std::string& a : c.args) shown += a + " ";
-  EXPECT_EQ(r.status, 0) << shown;
-  EXPECT_EQ(r.err, "") << shown;
-  EXPECT_EQ(r.out, records(c.kept)) << shown;
-  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"D.TXT", data}})) << shown;
+  expect_records("comment line\r\n", keyed_records(kKeys), args, c.kept);
 }
 
 TEST(SelectKeyword, Exact) {
@@ -128,11 +106,8 @@ TEST(SelectKeyword, Classes) {
 // A record without the addressed field (here the second) is never selected
 // by the scan; -u brings it back together with those -k deselected.
 TEST(SelectKeyword, InvertedKeepsDeselectedAndUnaddressedRecords) {
-  const std::string data = sj("@a x\n@b\n@c y\n@d x\n");
-  Result r = run({.files = {{"D.TXT", data}}, .args = {"-a12", "-k", "x", "-u", "D.TXT"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, sj("@b\n@c y\n"));
+  expect_records("", {sj("@a x\n"), sj("@b\n"), sj("@c y\n"), sj("@d x\n")},
+                 {"-a12", "-k", "x", "-u"}, {1, 2});
 }
 
 }  // namespace

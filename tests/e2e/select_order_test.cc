@@ -18,24 +18,8 @@ struct Case {
   std::vector<size_t> out;
 };
 
-std::string record(const Case& c, size_t i) {
-  return sjis("@" + c.keys[i] + " " + std::to_string(i) + "\r\n");
-}
-
 void expect_order(const Case& c) {
-  std::string data = "comment\r\n";
-  for (size_t i = 0; i < c.keys.size(); ++i) data += record(c, i);
-  std::string expected;
-  for (size_t i : c.out) expected += record(c, i);
-  std::vector<std::string> args = c.args;
-  args.push_back("D.TXT");
-  std::string shown;
-  for (const std::string& a : c.args) shown += a + " ";
-  Result r = run({.files = {{"D.TXT", data}}, .args = args});
-  EXPECT_EQ(r.status, 0) << shown;
-  EXPECT_EQ(r.err, "") << shown;
-  EXPECT_EQ(r.out, expected) << shown;
-  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"D.TXT", data}})) << shown;
+  expect_records("comment\r\n", keyed_records(c.keys), c.args, c.out);
 }
 
 const std::vector<std::string> kLetters = {"b", "a", "b", "B", "ab", "a", "b"};
@@ -84,11 +68,7 @@ TEST(SelectOrder, InvertFlipsEveryRecord) {
 }
 
 TEST(SelectOrder, InvertShowsRecordsWithoutTheAddress) {
-  const std::string data = sj("@a 1\n@b\n@c 3\n@d\n");
-  Result r = run({.files = {{"D.TXT", data}}, .args = {"-a12", "-u", "D.TXT"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, sj("@b\n@d\n"));
+  expect_records("", {sj("@a 1\n"), sj("@b\n"), sj("@c 3\n"), sj("@d\n")}, {"-a12", "-u"}, {1, 3});
 }
 
 TEST(SelectOrder, SortsTheLargestTable) {
@@ -96,10 +76,7 @@ TEST(SelectOrder, SortsTheLargestTable) {
   std::string expected;
   for (int i = 0; i < 10000; ++i) data += concat("@", std::to_string((i * 7919) % 10000), "\r\n");
   for (int i = 0; i < 10000; ++i) expected += concat("@", std::to_string(i), "\r\n");
-  Result r = run({.files = {{"D.TXT", data}}, .args = {"-kn", "-s", "D.TXT"}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, expected);
+  expect_output(run({.files = {{"D.TXT", data}}, .args = {"-kn", "-s", "D.TXT"}}), expected);
 }
 
 }  // namespace

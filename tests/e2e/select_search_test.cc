@@ -16,9 +16,8 @@ Result kivo(std::vector<std::string> args, const std::string& data) {
 }
 
 void expect_out(const Result& r, const std::string& out, const std::string& what) {
-  EXPECT_EQ(r.status, 0) << what;
-  EXPECT_EQ(r.err, "") << what;
-  EXPECT_EQ(r.out, out) << what;
+  SCOPED_TRACE(what);
+  expect_output(r, out);
 }
 
 const std::string kRec0 = sj("@alpha one\n foo\n\ngamma bar\n");

@@ -97,12 +97,14 @@ TEST(Stdin, RedirectedInputIsReadFromItsCurrentOffset) {
   // start of the file, so -c copies the lines ahead of the first record.
   const std::string data = crlf("comment\n@skipped\n@a 1\n@b 2\n");
   const long offset = static_cast<long>(crlf("comment\n@skipped\n").size());
-  Result r = run({.args = {"-e", "$11.$m"}, .stdin_kind = Stdin::File, .input = data,
-                  .input_offset = offset});
+  Result r = run(
+      {.args = {"-e", "$11.$m"}, .stdin_kind = Stdin::File, .input = data, .input_offset = offset});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, crlf("a\nb\n"));
-  Result c = run({.args = {"-c", "-e", "$11.$m"}, .stdin_kind = Stdin::File, .input = data,
+  Result c = run({.args = {"-c", "-e", "$11.$m"},
+                  .stdin_kind = Stdin::File,
+                  .input = data,
                   .input_offset = offset});
   EXPECT_EQ(c.out, crlf("comment\na\nb\n"));
 }

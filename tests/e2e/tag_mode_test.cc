@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/e2e.h"
+#include "support/messages.h"
 #include "support/text.h"
 
 namespace kivo::test {
@@ -24,12 +25,6 @@ std::string rec(const std::string& name, int line) {
   return name + num + "\r\n";
 }
 
-std::string bad_line() { return err_text(sjis("不適切な行が見つかりました") + "\r\n"); }
-std::string too_many_files() { return err_text(sjis("ファイルの数が多すぎます") + "\r\n"); }
-std::string cannot_open(const std::string& name) {
-  return err_text(sjis("ファイル ") + name + sjis(" がオープンできません") + "\r\n");
-}
-
 Result tag_run(const std::string& tags, std::vector<std::string> options = {},
                std::map<std::string, std::string> files = {{"A.DAT", kA}, {"B.DAT", kB}}) {
   files["TAGS"] = tags;
@@ -37,13 +32,6 @@ Result tag_run(const std::string& tags, std::vector<std::string> options = {},
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("TAGS");
   return run({.files = files, .args = args});
-}
-
-void expect_output(const Result& r, const std::string& out, const std::string& err = "",
-                   int status = 0) {
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, err);
-  EXPECT_EQ(r.status, status);
 }
 
 TEST(TagMode, DataFilesInNameOrderShownUpperCased) {
@@ -129,24 +117,24 @@ TEST(TagMode, ThirtySeventhNameEndsTheRunBeforeAnyRecordOfThatTagFile) {
   add_names(37, &tags, &files);
   files["T2"] = crlf("bad\n") + tags;
   Result r = run({.files = files, .args = {"-T", "-e", kShow, "T1", "T2", "T3"}});
-  expect_output(r, rec("A.DAT", 2), bad_line() + too_many_files(), 1);
+  expect_output(r, rec("A.DAT", 2), msg::bad_tag_line() + msg::too_many_files(), 1);
 }
 
 TEST(TagMode, MissingDataFileIsReportedAndTheRunGoesOn) {
   Result r = tag_run(crlf("b.dat 1\nab.dat 1\nA.DAT 2\nE.DAT 1\n"), {},
                      {{"A.DAT", kA}, {"B.DAT", kB}, {"E.DAT", crlf("no records\n")}});
-  expect_output(r, rec("A.DAT", 2) + rec("B.DAT", 1), cannot_open("AB.DAT"));
+  expect_output(r, rec("A.DAT", 2) + rec("B.DAT", 1), msg::cannot_open("AB.DAT"));
 }
 
 TEST(TagMode, OnlyImproperLinesWriteMessageSixForEach) {
   Result r = tag_run(crlf("\n A.DAT 1\nA.DAT\nA.DAT x1\nA.DAT 123456\n"));
-  std::string six = bad_line();
+  std::string six = msg::bad_tag_line();
   expect_output(r, "", six + six + six + six + six);
 }
 
 TEST(TagMode, ImproperLineReportedOnceWhateverTheNumberOfDataFiles) {
   expect_output(tag_run(crlf("B.DAT 1\nbad\nA.DAT 2\n")), rec("A.DAT", 2) + rec("B.DAT", 1),
-                bad_line());
+                msg::bad_tag_line());
 }
 
 TEST(TagMode, TagInputFromPipeOrRedirectedFile) {
@@ -155,13 +143,13 @@ TEST(TagMode, TagInputFromPipeOrRedirectedFile) {
                     .args = {"-T", "-e", kShow},
                     .stdin_kind = kind,
                     .input = crlf("B.DAT 2\nbad\nA.DAT 5\nA.DAT 2\n")});
-    expect_output(r, rec("A.DAT", 2) + rec("A.DAT", 4) + rec("B.DAT", 2), bad_line());
+    expect_output(r, rec("A.DAT", 2) + rec("A.DAT", 4) + rec("B.DAT", 2), msg::bad_tag_line());
   }
 }
 
 TEST(TagMode, CompletionNameForLinesWithoutName) {
   expect_output(tag_run(crlf("  2\n7\nA.DAT 4\n"), {"-f", "a.dat"}),
-                rec("A.DAT", 2) + rec("A.DAT", 4), bad_line());
+                rec("A.DAT", 2) + rec("A.DAT", 4), msg::bad_tag_line());
 }
 
 // The -f name was upper-cased before it was opened, so a folder in lower

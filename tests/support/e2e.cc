@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -11,41 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "support/pty.h"
+#include "support/scratch.h"
+#include "support/text.h"
 
 namespace kivo::test {
 
 namespace {
-
-std::string make_temp_dir() {
-  const char* base = getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kivo-e2e-XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) abort();
-  return tmpl;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos) {
-    std::string dir = path.substr(0, slash);
-    std::string cmd = "mkdir -p '" + dir + "'";
-    if (system(cmd.c_str()) != 0) abort();
-  }
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_path(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 void collect(const std::string& root, const std::string& rel, Result* r) {
   std::string dir = rel.empty() ? root : root + "/" + rel;
@@ -64,7 +37,7 @@ void collect(const std::string& root, const std::string& rel, Result* r) {
       // A file the run left unreadable is read all the same (as its owner).
       bool unreadable = access(full.c_str(), R_OK) != 0;
       if (unreadable) chmod(full.c_str(), (st.st_mode & 07777) | S_IRUSR);
-      r->files[relpath] = read_path(full);
+      r->files[relpath] = read_file(full);
       if (unreadable) chmod(full.c_str(), st.st_mode & 07777);
       r->modes[relpath] = st.st_mode & 07777;
       r->owners[relpath] = st.st_uid;
@@ -95,32 +68,28 @@ class Collector {
       fcntl(write_, F_SETFD, FD_CLOEXEC);
     }
   }
-  // In the child: the descriptor to write to (`file` for a file sink).
-  int child_end(int file) const { return sink_ == Sink::File ? file : write_; }
+  // In the child: the descriptor to write to (`file` unless collected).
+  int child_end(int file) const { return collects() ? write_ : file; }
   // In the parent: closes the writing end, hands on the reading end.
   void parent_side(std::vector<int>* ends, std::vector<std::string*>* outs, std::string* bytes) {
-    if (sink_ == Sink::File) return;
+    if (!collects()) return;
     close(write_);
     ends->push_back(read_);
     outs->push_back(bytes);
   }
 
  private:
+  bool collects() const { return sink_ == Sink::Pipe || sink_ == Sink::Terminal; }
   Sink sink_;
   int read_ = -1;
   int write_ = -1;
 };
 
-void remove_tree(const std::string& dir) {
-  std::string cmd = "chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
-  if (system(cmd.c_str()) != 0) {
-  }
-}
-
 }  // namespace
 
 Result run(const Run& r) {
-  std::string root = make_temp_dir();
+  ScratchFolder scratch("kivo-e2e");
+  const std::string& root = scratch.path();
   std::string dir = root + "/work";
   mkdir(dir.c_str(), 0700);
   for (const auto& [name, bytes] : r.files) write_file(dir + "/" + name, bytes);
@@ -180,8 +149,11 @@ Result run(const Run& r) {
     }
     dup2(in, 0);
     int out = r.stdout_full ? open("/dev/full", O_WRONLY)
-                            : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+              : r.out_sink == Sink::Null
+                  ? open("/dev/null", O_WRONLY)
+                  : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = r.err_sink == Sink::Null ? open("/dev/null", O_WRONLY)
+                                       : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out_end.child_end(out), 1);
     dup2(err_end.child_end(err), 2);
     for (int fd : r.closed) close(fd);
@@ -194,12 +166,7 @@ Result run(const Run& r) {
                            static_cast<rlim_t>(r.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("kivo"));
-    for (const std::string& a : r.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(KIVO_BINARY, argv.data());
-    _exit(127);
+    exec_kivo(r.args);
   }
   if (r.stdin_kind == Stdin::Pipe) {
     close(in_pipe[0]);
@@ -239,10 +206,70 @@ Result run(const Run& r) {
   res.max_rss_kb = usage.ru_maxrss;
   res.timed_out = timed_out;
   res.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  res.out = r.out_sink == Sink::File ? read_path(out_path) : out_bytes;
-  res.err = r.err_sink == Sink::File ? read_path(err_path) : err_bytes;
+  res.out = r.out_sink == Sink::File ? read_file(out_path) : out_bytes;
+  res.err = r.err_sink == Sink::File ? read_file(err_path) : err_bytes;
   collect(dir, "", &res);
-  remove_tree(root);
+  return res;
+}
+
+void exec_kivo(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("kivo"));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(KIVO_BINARY, argv.data());
+  _exit(127);
+}
+
+void expect_output(const Result& r, const std::string& out, const std::string& err, int status) {
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.status, status);
+}
+
+void expect_records(const std::string& head, const std::vector<std::string>& records,
+                    const std::vector<std::string>& args, const std::vector<size_t>& kept) {
+  std::string data = head, expected;
+  for (const std::string& record : records) data += record;
+  for (size_t i : kept) expected += records[i];
+  std::vector<std::string> words = args;
+  words.push_back("D.TXT");
+  SCOPED_TRACE(testing::PrintToString(args));
+  Result r = run({.files = {{"D.TXT", data}}, .args = words});
+  expect_output(r, expected);
+  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"D.TXT", data}}));
+}
+
+std::vector<std::string> keyed_records(const std::vector<std::string>& utf8_keys) {
+  std::vector<std::string> records;
+  for (size_t i = 0; i < utf8_keys.size(); ++i) {
+    records.push_back(sjis(concat("@", utf8_keys[i], " ", std::to_string(i), "\r\n")));
+  }
+  return records;
+}
+
+ShellResult shell(const Shell& s) {
+  Collector out_end(s.terminal ? Sink::Terminal : Sink::Pipe);
+  Collector err_end(s.terminal ? Sink::File : Sink::Pipe);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(s.dir.c_str()) != 0) _exit(126);
+    set_child_environment(s.env);
+    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(out_end.child_end(-1), 1);
+    dup2(s.terminal ? 1 : err_end.child_end(-1), 2);
+    execl("/bin/sh", "sh", "-c", s.command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ShellResult res;
+  std::vector<int> ends;
+  std::vector<std::string*> outs;
+  out_end.parent_side(&ends, &outs, &res.out);
+  err_end.parent_side(&ends, &outs, &res.err);
+  read_until_closed(ends, outs);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  res.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   return res;
 }
 

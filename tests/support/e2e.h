@@ -20,6 +20,7 @@ enum class Sink {
   File,      // a regular file
   Pipe,      // a pipe
   Terminal,  // a pseudo-terminal in raw mode (bytes as written)
+  Null,      // /dev/null: nothing is kept
 };
 
 struct Run {
@@ -59,6 +60,39 @@ struct Result {
 };
 
 Result run(const Run& r);
+
+// In a child: runs kivo with `args` (without the program name).
+[[noreturn]] void exec_kivo(const std::vector<std::string>& args);
+
+// Exactly `out` on standard output and `err` on standard error, and `status`.
+void expect_output(const Result& r, const std::string& out, const std::string& err = "",
+                   int status = 0);
+
+// Record i is the line "@<key i> <i>", in Shift-JIS.
+std::vector<std::string> keyed_records(const std::vector<std::string>& utf8_keys);
+
+// kivo run with `args` and then "D.TXT", a data file of `head` followed by
+// `records` (bytes as stored): exactly the records numbered `kept`, in that
+// order, on standard output, status 0, no message, and the file unchanged.
+void expect_records(const std::string& head, const std::vector<std::string>& records,
+                    const std::vector<std::string>& args, const std::vector<size_t>& kept);
+
+// A command for /bin/sh -c, run in `dir` with standard input on /dev/null,
+// the locale variables and KIVO_CHARSET cleared and then `env` set.
+struct Shell {
+  std::string command;
+  std::string dir = ".";
+  std::vector<std::string> env = {};
+  bool terminal = false;  // standard output and error on one raw pseudo-terminal
+};
+
+struct ShellResult {
+  std::string out;  // on a terminal: standard output and standard error
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+};
+
+ShellResult shell(const Shell& s);
 
 // "KIVO: " + message bytes as they appear on standard error (LF -> CR LF).
 std::string err_text(const std::string& stored);

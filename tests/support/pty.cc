@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,34 +65,6 @@ void set_child_environment(const std::vector<std::string>& env) {
     size_t eq = e.find('=');
     setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
   }
-}
-
-TerminalRun run_on_terminal(const std::vector<std::string>& argv, const std::string& dir,
-                            const std::vector<std::string>& env) {
-  TerminalRun r;
-  RawPty pty;
-  if (!open_raw_pty(&pty)) return r;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    set_child_environment(env);
-    int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(pty.slave, 1);
-    dup2(pty.slave, 2);
-    close(pty.slave);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(pty.slave);
-  read_until_closed({pty.master}, {&r.out});
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  return r;
 }
 
 }  // namespace kivo::test

@@ -22,17 +22,6 @@ bool open_raw_pty(RawPty* pty);
 bool read_until_closed(const std::vector<int>& fds, const std::vector<std::string*>& outs,
                        long timeout_ms = 0);
 
-struct TerminalRun {
-  std::string out;  // standard output and standard error, as on the terminal
-  int status = -1;  // exit status, or 128 + signal
-};
-
-// Runs argv[0] (a path) with standard output and standard error on one raw
-// pseudo-terminal and standard input on /dev/null, in `dir`. The locale
-// variables and KIVO_CHARSET are cleared, then `env` ("NAME=VALUE") is set.
-TerminalRun run_on_terminal(const std::vector<std::string>& argv, const std::string& dir,
-                            const std::vector<std::string>& env);
-
 // In a child: clears the locale variables and KIVO_CHARSET, then sets `env`.
 void set_child_environment(const std::vector<std::string>& env);
 

@@ -1,0 +1,26 @@
+// The messages kivo writes on standard error, byte for byte: "KIVO: ", the
+// text, and the line end CR CR LF (the stored CR LF, written in text mode).
+// `Shown::ShiftJis` gives the bytes as written into a file or pipe,
+// `Shown::Utf8` what a UTF-8 display shows. A name or value inside a message
+// keeps the bytes it is given.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kivo::test::msg {
+
+enum class Shown { ShiftJis, Utf8 };
+
+std::string bad_stdin();                        // standard input is unusable
+std::string cannot_open(std::string_view name,  // a file cannot be opened
+                        Shown shown = Shown::ShiftJis);
+std::string too_many_files();
+std::string too_many_records();
+std::string out_of_memory();
+std::string bad_tag_line();
+std::string overwrite_failed(std::string_view name);
+std::string bad_charset(std::string_view value, Shown shown = Shown::ShiftJis);     // KIVO_CHARSET
+std::string cannot_convert(std::string_view value, Shown shown = Shown::ShiftJis);  // an argument
+
+}  // namespace kivo::test::msg
