@@ -46,6 +46,7 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     base_ = o.base_;
     cur_ = std::exchange(o.cur_, nullptr);
     end_ = std::exchange(o.end_, nullptr);
+    ahead_ = o.ahead_;
   }
   return *this;
 }
@@ -71,19 +72,22 @@ void InStream::seek_outside(int64_t pos) {
   next_read_ = read_size_ < kSeekReadSize ? read_size_ : kSeekReadSize;
 }
 
-// REQUIRES: cur_ == end_. Appends the next read to the buffered run, or
-// starts a new run at the current position when the buffer is full.
+// REQUIRES: cur_ == end_. Appends the next read to the buffered run (a
+// shorter one where the buffer has less room left), or starts a new run at
+// the current position when the buffer is full. Filling the buffer to the
+// last byte keeps a file that fits whole in one run, its end included.
 bool InStream::refill() {
   if (at_eof_ || fd_ < 0) return false;
   size_t used = static_cast<size_t>(end_ - buf_.get());
-  if (capacity_ - used < next_read_) {
+  if (used == capacity_) {
     base_ += used;
     used = 0;
     cur_ = end_ = buf_.get();
   }
   const int64_t pos = base_ + used;
+  const size_t size = capacity_ - used < next_read_ ? capacity_ - used : next_read_;
   for (;;) {
-    ssize_t n = pread(fd_, buf_.get() + used, next_read_, pos);
+    ssize_t n = pread(fd_, buf_.get() + used, size, pos);
     if (n > 0) {
       end_ += n;
       next_read_ = next_read_ * 2 < read_size_ ? next_read_ * 2 : read_size_;

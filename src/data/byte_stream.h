@@ -14,6 +14,10 @@
 // streams. A memory stream over a byte string behaves the same and makes
 // tests small.
 //
+// A stream also keeps a memory of what the last long forward searches found
+// ahead (see Lookahead), so that a search that starts again inside the same
+// bytes goes straight to the answer instead of reading them once more.
+//
 // OutStream writes bytes unchanged through a large buffer (small writes are
 // copied, large ones go straight through) and remembers whether any write
 // failed; after a failure it writes nothing more. A text stream (standard
@@ -32,6 +36,24 @@
 namespace kivo {
 
 constexpr int kEof = -1;
+
+// What forward searches learnt about the bytes ahead. The line and field
+// operations set and use it; the stream only keeps it. Positions are file
+// offsets; a negative `from` means nothing is known.
+struct Lookahead {
+  // No LF stands in [lf_from, lf_at); lf_at holds an LF, or is the end of
+  // the file when lf_at_end.
+  int64_t lf_from = -1;
+  int64_t lf_at = -1;
+  bool lf_at_end = false;
+  // A field walk (see field_positioning.h) that starts at field_from, with
+  // `separator` in force, meets its first CR, blank or separator character
+  // at field_at, or the end of the file there when field_at_end.
+  int64_t field_from = -1;
+  int64_t field_at = -1;
+  bool field_at_end = false;
+  uint16_t separator = 0;
+};
 
 class InStream {
  public:
@@ -78,6 +100,14 @@ class InStream {
     }
     seek_outside(pos);
   }
+  // Moves to `pos`, known to be the end of the file, in the end-of-file
+  // state without reading.
+  void seek_to_end(int64_t pos) {
+    seek(pos);
+    at_eof_ = true;
+  }
+
+  Lookahead& lookahead() { return ahead_; }
 
   // Fast paths for the data layer: the bytes buffered from the current
   // position on, reading first when none are; empty only at the end. The
@@ -110,6 +140,7 @@ class InStream {
   int64_t base_ = 0;      // file position of buf_[0]
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;  // end of the buffered run
+  Lookahead ahead_;
 };
 
 class OutStream {
