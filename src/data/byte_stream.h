@@ -21,7 +21,11 @@
 // OutStream writes bytes unchanged through a large buffer (small writes are
 // copied, large ones go straight through) and remembers whether any write
 // failed; after a failure it writes nothing more. A text stream (standard
-// error) inserts a CR before every LF it is given.
+// error) inserts a CR before every LF it is given. A plain descriptor stream
+// can also write a range of an input file: ranges that follow one another
+// in the file with nothing written between them are joined, and a long one
+// is copied in the kernel when the stream next writes out, with plain reads
+// and writes where the output refuses such copies.
 #pragma once
 
 #include <sys/types.h>
@@ -80,6 +84,10 @@ class InStream {
   ~InStream();
 
   bool is_open() const { return buf_ != nullptr; }
+  // The descriptor read (-1 for a memory stream), and a number that tells
+  // this stream's file from any other opened in the run.
+  int fd() const { return fd_; }
+  uint64_t file_id() const { return file_id_; }
 
   // The next byte (0..255), or kEof at the end and on every later read until
   // a seek. A read error counts as the end.
@@ -141,6 +149,7 @@ class InStream {
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;  // end of the buffered run
   Lookahead ahead_;
+  uint64_t file_id_ = 0;
 };
 
 class OutStream {
@@ -175,6 +184,26 @@ class OutStream {
   // Bytes accepted so far (buffered or written).
   uint64_t bytes_written() const { return total_; }
 
+  // ---- Ranges of an input file ----
+  // May write_range be used? True for a plain descriptor stream (not a text
+  // stream, not a memory sink); the one place that decides.
+  bool kernel_copies_allowed() const { return fd_ >= 0 && !text_ && sink_ == nullptr; }
+  // Were the last bytes written those of `in`'s file up to `offset`?
+  bool follows_range(const InStream& in, int64_t offset) const {
+    return range_file_ == in.file_id() && range_end_ == offset && range_total_ == total_;
+  }
+  // Tells the stream that the bytes just written were `in`'s file up to `end`.
+  void note_range(const InStream& in, int64_t end) {
+    range_file_ = in.file_id();
+    range_end_ = end;
+    range_total_ = total_;
+  }
+  // Writes the n bytes of `in`'s file from `offset` on, as the file holds
+  // them, after everything written so far; joined to the range before when
+  // it follows on. REQUIRES: kernel_copies_allowed(), in.fd() >= 0, and the
+  // file holds those bytes.
+  void write_range(const InStream& in, int64_t offset, uint64_t n);
+
  private:
   void put_raw(uint8_t b) {
     if (len_ == kBufferSize) flush();
@@ -182,6 +211,9 @@ class OutStream {
     ++total_;
   }
   void write_through(const uint8_t* p, size_t n);
+  void write_pending_range();
+  bool copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n);
+  void copy_by_reads(int from_fd, int64_t offset, uint64_t n);
 
   int fd_ = -1;
   bool owns_ = false;
@@ -191,6 +223,17 @@ class OutStream {
   std::unique_ptr<uint8_t[]> buf_;
   size_t len_ = 0;
   uint64_t total_ = 0;
+  // The range waiting to be written before the buffered bytes: a descriptor
+  // of its own (-1 when none waits), where it starts, its length.
+  int range_fd_ = -1;
+  int64_t range_from_ = 0;
+  uint64_t range_length_ = 0;
+  bool kernel_refused_ = false;  // the output refused an in-kernel copy
+  bool ranges_refused_ = false;  // ... or copy_file_range only
+  // The last range written (see follows_range).
+  uint64_t range_file_ = 0;
+  int64_t range_end_ = -1;
+  uint64_t range_total_ = 0;
 };
 
 // A seekable descriptor for standard input: fd 0 itself when it can seek,

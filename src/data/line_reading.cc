@@ -313,4 +313,21 @@ void copy_bytes(InStream& in, OutStream& out, uint64_t n) {
   }
 }
 
+void copy_known_bytes(InStream& in, OutStream& out, int64_t offset, uint64_t n) {
+  const int64_t end = offset + static_cast<int64_t>(n);
+  if (in.fd() >= 0 && out.kernel_copies_allowed()) {
+    if (out.follows_range(in, offset)) {
+      out.write_range(in, offset, n);
+      in.seek(end);
+      return;
+    }
+    in.seek(offset);
+    copy_bytes(in, out, n);
+    out.note_range(in, end);
+    return;
+  }
+  in.seek(offset);
+  copy_bytes(in, out, n);
+}
+
 }  // namespace kivo
