@@ -11,8 +11,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/byte_stream.h"
@@ -671,6 +673,12 @@ TEST(FastPaths, RememberedSearchesAgreeWithTheRules) {
   }
 }
 
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string s;
+  for (std::string_view p : pieces) s.append(p);
+  return s;
+}
+
 // A remembered walk serves only searches that start on one of its character
 // boundaries: in a run of lead bytes the two alignments end differently (one
 // pairs the last lead byte with the blank, the other stops at the blank).
@@ -678,11 +686,12 @@ TEST(FastPaths, RememberedSearchesAgreeWithTheRules) {
 TEST(FastPaths, RememberedSearchesKeepTheirAlignment) {
   reset_options();
   const std::string leads(2001, '\x81');
+  const std::string as(2000, 'a');
   const std::string inputs[] = {
-      "@" + leads + " b\r\n@c d\r\n",
-      "@" + leads + "\x81 b\r\n",
-      "@" + std::string(3000, 'a') + "\x81 b c\r\n",
-      "@" + std::string(2000, 'a') + "\n@x y\n" + std::string(2000, 'z') + " w\n",
+      joined({"@", leads, " b\r\n@c d\r\n"}),
+      joined({"@", leads, "\x81 b\r\n"}),
+      joined({"@", as, as.substr(0, 1000), "\x81 b c\r\n"}),
+      joined({"@", as, "\n@x y\n", std::string(2000, 'z'), " w\n"}),
   };
   for (const std::string& s : inputs) {
     const size_t starts[] = {1, 2, 3, 1000, 1001, 2001, 2002, 2003, 3000};

@@ -22,7 +22,8 @@ std::string repeat(const std::string& s, int n) {
 }
 
 TEST(LongLines, RunInTimeThatGrowsWithTheInput) {
-  const std::string many_fields = "@" + repeat("a ", 120000) + "zz";
+  std::string many_fields = "@";
+  many_fields.append(repeat("a ", 120000)).append("zz");
   const struct {
     const char* what;
     std::string data;
@@ -32,13 +33,17 @@ TEST(LongLines, RunInTimeThatGrowsWithTheInput) {
   } cases[] = {
       // Lines that end in LF alone: field 1 of every record runs on to the
       // end of the file, so no record has field 2.
-      {"LF only, field 2", repeat("@" + std::string(498, 'a') + "\n", 10000), {"-a12"}, "", 10},
+      {"LF only, field 2",
+       repeat(std::string("@").append(498, 'a').append("\n"), 10000),
+       {"-a12"},
+       "",
+       10},
       // CR alone: one record of one line; the byte after each CR (the next
       // "@") is taken for its LF.
       {"CR only, whole record",
        repeat("@a b\r", 400000),
        {"-a12"},
-       "@a b\r\n" + repeat("a b\r\n", 399999),
+       std::string("@a b\r\n").append(repeat("a b\r\n", 399999)),
        10},
       // The last of 120 000 fields of one line is the one looked for.
       {"field by content, key", many_fields, {"-a1s", "zz", "-e", "$11.$m"}, "a\r\n", 10},

@@ -348,9 +348,9 @@ TEST(FormatMacros, RecordLineRepeatingTheMarkEndsALineSearch) {
 TEST(FormatMacros, LinesAndFieldsAddressedByLetters) {
   reset_options();
   std::string data = "@L1\r\n";
-  for (int k = 2; k <= 35; ++k) data += "L" + std::to_string(k) + "\r\n";
+  for (int k = 2; k <= 35; ++k) data.append("L").append(std::to_string(k)).append("\r\n");
   std::string fields = "@";
-  for (int k = 1; k <= 30; ++k) fields += "f" + std::to_string(k) + " ";
+  for (int k = 1; k <= 30; ++k) fields.append("f").append(std::to_string(k)).append(" ");
   fields += "\r\n";
   check({
       {"91.", data, "L9", 12, 2},
