@@ -62,6 +62,17 @@ struct Lookahead {
   int64_t field_at = -1;
   bool field_at_end = false;
   uint16_t separator = 0;
+  // A search of a line's fields by content (see field_positioning.h) for
+  // `content` (cut to 30 bytes, NUL-terminated) that starts at content_from,
+  // with content_separator in force: found, its field starts at content_at;
+  // not found, it left the stream at content_at, in the end-of-file state
+  // when content_at_end.
+  int64_t content_from = -1;
+  int64_t content_at = -1;
+  bool content_found = false;
+  bool content_at_end = false;
+  uint16_t content_separator = 0;
+  char content[31] = {};
 };
 
 class InStream {
