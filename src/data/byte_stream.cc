@@ -74,9 +74,13 @@ void InStream::seek_outside(int64_t pos) {
     cur_ = inside ? start + pos : start;
     return;
   }
+  // A seek a little past the end of the run is reading on (one record after
+  // another, each read from its start): the reads keep their full size.
+  const int64_t run_end = base_ + (end_ - start);
+  const bool reading_on = pos > run_end && pos - run_end < static_cast<int64_t>(read_size_);
   base_ = pos;
   cur_ = end_ = start;
-  next_read_ = read_size_ < kSeekReadSize ? read_size_ : kSeekReadSize;
+  if (!reading_on) next_read_ = read_size_ < kSeekReadSize ? read_size_ : kSeekReadSize;
 }
 
 // REQUIRES: cur_ == end_. Appends the next read to the buffered run (a

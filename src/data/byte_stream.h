@@ -8,7 +8,8 @@
 // position. A seek that lands inside the run only moves a pointer, so that a
 // file which fits in the buffer is read once however often it is sought
 // through; any other seek drops the run, and reading goes on from there with
-// a small read (4 KiB) that doubles on each further read up to the full size.
+// a small read (4 KiB) that doubles on each further read up to the full size,
+// or at the size reached when the seek lands less than a read past the run.
 // Reads use pread(), so a stream never depends on the descriptor's own
 // offset. The end-of-file state sticks until the next seek, as with C
 // streams. A memory stream over a byte string behaves the same and makes
