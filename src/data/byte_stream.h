@@ -5,7 +5,8 @@
 // offsets. The stream keeps the bytes it has read in one buffer, up to eight
 // reads' worth (512 KiB), as a single run of the file: reading on appends the
 // next read to the run, and a full buffer starts a new run at the reading
-// position. A seek that lands inside the run only moves a pointer, so that a
+// position, beginning with the old run's last 4 KiB (half the buffer at
+// most). A seek that lands inside the run only moves a pointer, so that a
 // file which fits in the buffer is read once however often it is sought
 // through; any other seek drops the run, and reading goes on from there with
 // a small read (4 KiB) that doubles on each further read up to the full size,
@@ -84,6 +85,9 @@ class InStream {
   static constexpr size_t kReadsKept = 8;
   // Bytes of the first read after a seek outside the buffered run.
   static constexpr size_t kSeekReadSize = 4 * 1024;
+  // Bytes of a full buffer's run that the next run begins with (at most half
+  // the buffer).
+  static constexpr size_t kKeptBehind = 4 * 1024;
 
   InStream() = default;
   // Reads `fd` from `start` on (its current offset for a redirected standard
