@@ -5,14 +5,20 @@
 // offsets. The stream keeps the bytes it has read in one buffer, up to eight
 // reads' worth (512 KiB), as a single run of the file: reading on appends the
 // next read to the run, and a full buffer starts a new run at the reading
-// position. A seek that lands inside the run only moves a pointer, so that a
+// position, beginning with the old run's last 4 KiB (half the buffer at
+// most). A seek that lands inside the run only moves a pointer, so that a
 // file which fits in the buffer is read once however often it is sought
 // through; any other seek drops the run, and reading goes on from there with
-// a small read (4 KiB) that doubles on each further read up to the full size.
+// a small read (4 KiB) that doubles on each further read up to the full size,
+// or at the size reached when the seek lands less than a read past the run.
 // Reads use pread(), so a stream never depends on the descriptor's own
 // offset. The end-of-file state sticks until the next seek, as with C
 // streams. A memory stream over a byte string behaves the same and makes
 // tests small.
+//
+// A stream also keeps a memory of what the last long forward searches found
+// ahead (see Lookahead), so that a search that starts again inside the same
+// bytes goes straight to the answer instead of reading them once more.
 //
 // OutStream writes bytes unchanged through a large buffer (small writes are
 // copied, large ones go straight through) and remembers whether any write
@@ -20,7 +26,11 @@
 // error) inserts a CR before every LF it is given. A stream that converts
 // for display passes the bytes it finally writes through a DisplayConverter
 // (set once, when the stream is set up); every other stream writes them as
-// they are.
+// they are. A plain descriptor stream that does not convert can also write a
+// range of an input file: ranges that follow one another in the file with
+// nothing written between them are joined, and a long one is copied in the
+// kernel when the stream next writes out, with plain reads and writes where
+// the output refuses such copies.
 #pragma once
 
 #include <sys/types.h>
@@ -38,6 +48,35 @@ namespace kivo {
 
 constexpr int kEof = -1;
 
+// What forward searches learnt about the bytes ahead. The line and field
+// operations set and use it; the stream only keeps it. Positions are file
+// offsets; a negative `from` means nothing is known.
+struct Lookahead {
+  // No LF stands in [lf_from, lf_at); lf_at holds an LF, or is the end of
+  // the file when lf_at_end.
+  int64_t lf_from = -1;
+  int64_t lf_at = -1;
+  bool lf_at_end = false;
+  // A field walk (see field_positioning.h) that starts at field_from, with
+  // `separator` in force, meets its first CR, blank or separator character
+  // at field_at, or the end of the file there when field_at_end.
+  int64_t field_from = -1;
+  int64_t field_at = -1;
+  bool field_at_end = false;
+  uint16_t separator = 0;
+  // A search of a line's fields by content (see field_positioning.h) for
+  // `content` (cut to 30 bytes, NUL-terminated) that starts at content_from,
+  // with content_separator in force: found, its field starts at content_at;
+  // not found, it left the stream at content_at, in the end-of-file state
+  // when content_at_end.
+  int64_t content_from = -1;
+  int64_t content_at = -1;
+  bool content_found = false;
+  bool content_at_end = false;
+  uint16_t content_separator = 0;
+  char content[31] = {};
+};
+
 class InStream {
  public:
   // Bytes of one read while reading goes on.
@@ -46,6 +85,9 @@ class InStream {
   static constexpr size_t kReadsKept = 8;
   // Bytes of the first read after a seek outside the buffered run.
   static constexpr size_t kSeekReadSize = 4 * 1024;
+  // Bytes of a full buffer's run that the next run begins with (at most half
+  // the buffer).
+  static constexpr size_t kKeptBehind = 4 * 1024;
 
   InStream() = default;
   // Reads `fd` from `start` on (its current offset for a redirected standard
@@ -63,6 +105,10 @@ class InStream {
   ~InStream();
 
   bool is_open() const { return buf_ != nullptr; }
+  // The descriptor read (-1 for a memory stream), and a number that tells
+  // this stream's file from any other opened in the run.
+  int fd() const { return fd_; }
+  uint64_t file_id() const { return file_id_; }
 
   // The next byte (0..255), or kEof at the end and on every later read until
   // a seek. A read error counts as the end.
@@ -83,6 +129,14 @@ class InStream {
     }
     seek_outside(pos);
   }
+  // Moves to `pos`, known to be the end of the file, in the end-of-file
+  // state without reading.
+  void seek_to_end(int64_t pos) {
+    seek(pos);
+    at_eof_ = true;
+  }
+
+  Lookahead& lookahead() { return ahead_; }
 
   // Fast paths for the data layer: the bytes buffered from the current
   // position on, reading first when none are; empty only at the end. The
@@ -115,6 +169,8 @@ class InStream {
   int64_t base_ = 0;      // file position of buf_[0]
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;  // end of the buffered run
+  Lookahead ahead_;
+  uint64_t file_id_ = 0;
 };
 
 class OutStream {
@@ -157,6 +213,28 @@ class OutStream {
   // message keeps the bytes it has on disk). Buffered bytes go out first.
   void write_verbatim(std::string_view s);
 
+  // ---- Ranges of an input file ----
+  // May write_range be used? True for a plain descriptor stream (not a text
+  // stream, not a memory sink, not converting); the one place that decides.
+  bool kernel_copies_allowed() const {
+    return fd_ >= 0 && !text_ && sink_ == nullptr && converter_ == nullptr;
+  }
+  // Were the last bytes written those of `in`'s file up to `offset`?
+  bool follows_range(const InStream& in, int64_t offset) const {
+    return range_file_ == in.file_id() && range_end_ == offset && range_total_ == total_;
+  }
+  // Tells the stream that the bytes just written were `in`'s file up to `end`.
+  void note_range(const InStream& in, int64_t end) {
+    range_file_ = in.file_id();
+    range_end_ = end;
+    range_total_ = total_;
+  }
+  // Writes the n bytes of `in`'s file from `offset` on, as the file holds
+  // them, after everything written so far; joined to the range before when
+  // it follows on. REQUIRES: kernel_copies_allowed(), in.fd() >= 0, and the
+  // file holds those bytes.
+  void write_range(const InStream& in, int64_t offset, uint64_t n);
+
  private:
   void put_raw(uint8_t b) {
     if (len_ == kBufferSize) flush();
@@ -167,6 +245,9 @@ class OutStream {
   void write_bytes(const uint8_t* p, size_t n);
   void write_converted(const uint8_t* p, size_t n);
   void finish_conversion();
+  void write_pending_range();
+  bool copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n);
+  void copy_by_reads(int from_fd, int64_t offset, uint64_t n);
 
   int fd_ = -1;
   bool owns_ = false;
@@ -178,6 +259,17 @@ class OutStream {
   uint64_t total_ = 0;
   std::unique_ptr<DisplayConverter> converter_;
   std::string converted_;  // scratch for the converted bytes of one write
+  // The range waiting to be written before the buffered bytes: a descriptor
+  // of its own (-1 when none waits), where it starts, its length.
+  int range_fd_ = -1;
+  int64_t range_from_ = 0;
+  uint64_t range_length_ = 0;
+  bool kernel_refused_ = false;  // the output refused an in-kernel copy
+  bool ranges_refused_ = false;  // ... or copy_file_range only
+  // The last range written (see follows_range).
+  uint64_t range_file_ = 0;
+  int64_t range_end_ = -1;
+  uint64_t range_total_ = 0;
 };
 
 // A seekable descriptor for standard input: fd 0 itself when it can seek,

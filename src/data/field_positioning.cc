@@ -43,6 +43,89 @@ size_t field_run(std::span<const uint8_t> w, size_t limit) {
   return i;
 }
 
+// Field walks that went at least this far are remembered (see Lookahead).
+constexpr int64_t kRememberedWalk = 1024;
+
+// Walks to the end of the field the stream stands in (a character boundary)
+// and reads the character that ends it: a CR, or the separator in force (a
+// blank with separator 0). Returns that character, or kEof.
+//
+// A walk that went a long way is remembered, and a walk from a later
+// position inside it that is also a character boundary of the remembered
+// walk goes straight to the same end. A position right after a byte that is
+// no lead byte is one: that byte ends a character whichever walk reads it.
+int read_field_end(InStream& in) {
+  const int64_t from = in.tell();
+  Lookahead& ahead = in.lookahead();
+  bool remember = true;
+  if (ahead.field_from >= 0 && ahead.separator == options.separator && ahead.field_from <= from &&
+      from <= ahead.field_at) {
+    std::span<const uint8_t> before = in.behind(from - 1);
+    if (from == ahead.field_from || (!before.empty() && !is_lead(before[0]))) {
+      if (ahead.field_at_end) {
+        in.seek_to_end(ahead.field_at);
+        return kEof;
+      }
+      in.seek(ahead.field_at);
+      remember = false;
+    }
+  }
+  for (;;) {
+    in.advance(field_run(in.window(), SIZE_MAX));
+    const int64_t at = in.tell();
+    int c = read_char(in);
+    const bool at_end = c == kEof;
+    if (!at_end && c != '\r' && !ends_field(c)) continue;
+    if (remember && at - from >= kRememberedWalk) {
+      ahead.field_from = from;
+      ahead.field_at = at;
+      ahead.field_at_end = at_end;
+      ahead.separator = options.separator;
+    }
+    return c;
+  }
+}
+
+// Copies the field at the current position into buf: at most m bytes, never
+// half of a double-byte character, then a NUL. Returns the bytes stored and
+// sets *rest_of_line when the stream stands inside the line still, else it
+// has passed the line end.
+size_t copy_field_start(InStream& in, char* buf, size_t m, bool* rest_of_line) {
+  size_t count = 0;
+  *rest_of_line = true;
+  for (;;) {
+    std::span<const uint8_t> w = in.window();
+    size_t run = field_run(w, m - count);
+    if (run > 0) {
+      memcpy(buf + count, w.data(), run);
+      count += run;
+      in.advance(run);
+    }
+    int c = read_char(in);
+    if (c == kEof) {
+      *rest_of_line = false;
+      break;
+    }
+    if (options.separator != 0 && c == options.separator) break;
+    if (c > 0xFF) {
+      if (count + 2 > m) break;
+      buf[count++] = static_cast<char>(c >> 8);
+      buf[count++] = static_cast<char>(c & 0xFF);
+      continue;
+    }
+    if (c == '\r') {
+      in.get();
+      *rest_of_line = false;
+      break;
+    }
+    if (options.separator == 0 && is_blank_char(c)) break;
+    if (count == m) break;
+    buf[count++] = static_cast<char>(c);
+  }
+  buf[count] = '\0';
+  return count;
+}
+
 }  // namespace
 
 bool position_line(InStream& in, int n) {
@@ -65,15 +148,14 @@ bool position_line(InStream& in, int n) {
 }
 
 bool position_field(InStream& in, int n) {
-  for (int i = 1; i < n;) {
-    in.advance(field_run(in.window(), SIZE_MAX));
-    int c = read_char(in);
+  for (int i = 1; i < n; ++i) {
+    int c = read_field_end(in);
     if (c == kEof) return false;
     if (c == '\r') {
       in.get();
       return false;
     }
-    if (options.separator == 0 && is_blank_char(c)) {
+    if (options.separator == 0) {
       int b;
       do {
         b = in.get();
@@ -84,55 +166,103 @@ bool position_field(InStream& in, int n) {
         return false;
       }
       in.unget();
-      ++i;
-    } else if (options.separator != 0 && c == options.separator) {
-      ++i;
     }
   }
   return true;
 }
 
 size_t copy_field(InStream& in, char* buf, size_t m) {
-  size_t count = 0;
-  for (;;) {
-    std::span<const uint8_t> w = in.window();
-    size_t run = field_run(w, m - count);
-    if (run > 0) {
-      memcpy(buf + count, w.data(), run);
-      count += run;
-      in.advance(run);
-    }
-    int c = read_char(in);
-    if (c == kEof) break;
-    if (options.separator != 0 && c == options.separator) {
-      skip_line(in);
-      break;
-    }
-    if (c > 0xFF) {
-      if (count + 2 > m) {
-        skip_line(in);
-        break;
-      }
-      buf[count++] = static_cast<char>(c >> 8);
-      buf[count++] = static_cast<char>(c & 0xFF);
-      continue;
-    }
-    if (c == '\r') {
-      in.get();
-      break;
-    }
-    if (options.separator == 0 && is_blank_char(c)) {
-      skip_line(in);
-      break;
-    }
-    if (count == m) {
-      skip_line(in);
-      break;
-    }
-    buf[count++] = static_cast<char>(c);
-  }
-  buf[count] = '\0';
+  bool rest_of_line = false;
+  size_t count = copy_field_start(in, buf, m, &rest_of_line);
+  if (rest_of_line) skip_line(in);
   return count;
+}
+
+namespace {
+
+// ---- Remembered searches by content ---------------------------------------
+//
+// A search by content walks the fields of a line; on a line that runs a long
+// way (a file whose lines end in LF alone has no line end at all for the
+// field walk) the searches of one record after another would walk the same
+// fields again. The last long search is remembered: a later search for the
+// same string that reaches one of the remembered search's field starts has
+// the same answer from there on, since both walks then go through the same
+// fields.
+
+bool same_content_search(const Lookahead& ahead, const char* s) {
+  return ahead.content_from >= 0 && ahead.content_separator == options.separator &&
+         strncmp(ahead.content, s, kFieldCompareBytes) == 0;
+}
+
+// Is `field`, a field start that the search reached just after a separator,
+// also a field start of the remembered search? It is when it lies inside
+// that search and the separator before it starts right after a byte that is
+// no lead byte: the position after such a byte starts a character in any
+// walk that reads it, so both walks read the same separator, and from there
+// the same fields.
+bool joins_remembered_search(InStream& in, const Lookahead& ahead, int64_t field) {
+  const int64_t end = ahead.content_at;
+  if (field <= ahead.content_from || (ahead.content_found ? field > end : field >= end)) {
+    return false;
+  }
+  const uint16_t sep = options.separator;
+  const int64_t width = sep > 0xFF ? 2 : 1;  // the separator's bytes; a blank is one
+  const int64_t before = field - width - 1;  // the byte before the separator
+  if (before < ahead.content_from) return false;
+  std::span<const uint8_t> b = in.behind(before);
+  return b.size() == static_cast<size_t>(width + 1) && !is_lead(b[0]);
+}
+
+// Gives the remembered search's answer. Stream afterwards: as that search
+// left it.
+bool remembered_answer(InStream& in, const Lookahead& ahead) {
+  if (ahead.content_at_end) {
+    in.seek_to_end(ahead.content_at);
+  } else {
+    in.seek(ahead.content_at);
+  }
+  return ahead.content_found;
+}
+
+// Searches that went at least this far are remembered.
+constexpr int64_t kRememberedContentSearch = 1024;
+
+bool remember_content_search(InStream& in, const char* s, int64_t from, bool found) {
+  const int64_t at = in.tell();
+  if (at - from < kRememberedContentSearch) return found;
+  Lookahead& ahead = in.lookahead();
+  ahead.content_from = from;
+  ahead.content_at = at;
+  ahead.content_found = found;
+  ahead.content_at_end = !found && in.window().empty();
+  ahead.content_separator = options.separator;
+  strncpy(ahead.content, s, kFieldCompareBytes);
+  ahead.content[kFieldCompareBytes] = '\0';
+  return found;
+}
+
+}  // namespace
+
+bool position_field_by_content(InStream& in, const char* s) {
+  char copy[kFieldCompareBytes + 1];
+  const int64_t from = in.tell();
+  const bool known = same_content_search(in.lookahead(), s);
+  if (known && from == in.lookahead().content_from) return remembered_answer(in, in.lookahead());
+  for (bool first = true;; first = false) {
+    const int64_t field = in.tell();
+    if (known && !first && joins_remembered_search(in, in.lookahead(), field)) {
+      return remembered_answer(in, in.lookahead());
+    }
+    bool rest_of_line = false;
+    copy_field_start(in, copy, kFieldCompareBytes, &rest_of_line);
+    in.seek(field);
+    if (strncmp(copy, s, kFieldCompareBytes) == 0)
+      return remember_content_search(in, s, from, true);
+    // Field k + 1 from the start of field k is field k + 1 from the line
+    // start: each field is walked once.
+    if (!position_field(in, 2)) return remember_content_search(in, s, from, false);
+  }
 }
 
 int write_field(InStream& in, OutStream& out) {

@@ -22,6 +22,17 @@ bool position_line(InStream& in, int n);
 // found, at the start of the next line or at the end.
 bool position_field(InStream& in, int n);
 
+// Bytes of a field compared by content.
+constexpr size_t kFieldCompareBytes = 30;
+
+// REQUIRES: the stream stands at the start of field 1 of a line. Finds the
+// first field of the line whose copy (copy_field of at most
+// kFieldCompareBytes) equals s cut to kFieldCompareBytes; no later line is
+// searched. Walks the line once, however many fields it holds.
+// Stream afterwards: found, at the field's first byte; not found, at the
+// start of the next line or at the end.
+bool position_field_by_content(InStream& in, const char* s);
+
 // Copies the field at the current position into buf: at most m bytes, never
 // half of a double-byte character, then a NUL (buf holds m + 1 bytes).
 // Returns the bytes stored. Stream afterwards: at the start of the next line.

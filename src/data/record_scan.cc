@@ -25,18 +25,14 @@ void select_with(RecordSlot& slot, const char* key) {
   slot.flags = SELECTED;
 }
 
-// Tries fields 1, 2, ... of the line at `line` for one whose copy matches s2.
+// The first field of the line at `line` whose copy matches s2 decides.
 bool select_field_by_content(InStream& in, int64_t line, const char* s2, RecordSlot& slot) {
+  in.seek(line);
+  if (!position_field_by_content(in, s2)) return false;
   char copy[kKeyBytes + 1];
-  for (int f = 1;; ++f) {
-    in.seek(line);
-    if (!position_field(in, f)) return false;
-    copy_field(in, copy, kKeyBytes);
-    if (keys_match(copy, s2)) {
-      select_with(slot, copy);
-      return true;
-    }
-  }
+  copy_field(in, copy, kKeyBytes);
+  select_with(slot, copy);
+  return true;
 }
 
 // The fixed-line forms: line l, then field f or the field that reads s2.

@@ -22,9 +22,9 @@ constexpr int kMaxBlocks = 10;
 
 struct RecordSlot {
   uint8_t flags;
-  uint16_t record_number;   // 0-based, in file order
-  uint16_t line_number;     // of the record line, from 1; wraps after 65 535
-  int64_t offset;           // of the first byte of the record line
+  uint16_t record_number;  // 0-based, in file order
+  uint16_t line_number;    // of the record line, from 1; wraps after 65 535
+  int64_t offset;          // of the first byte of the record line
   // NUL-terminated, empty when the address was missing; the bytes after the
   // NUL are zero, so that keys compare as four big-endian words.
   char key[kKeyBytes + 2];

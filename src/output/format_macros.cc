@@ -186,18 +186,8 @@ bool find_line_by_content(InStream& in, const SearchString& s) {
 // The first field of the current line that matches s; no later line is
 // searched. Stream afterwards: found, at the field's first byte.
 bool find_field_by_content(InStream& in, const SearchString& s) {
-  char copy[kCompareLimit + 1];
-  int64_t line = in.tell();
-  for (int k = 1;; ++k) {
-    in.seek(line);
-    if (!position_field(in, k)) return false;
-    int64_t field = in.tell();
-    copy_field(in, copy, kCompareLimit);
-    if (matches(copy, s)) {
-      in.seek(field);
-      return true;
-    }
-  }
+  static_assert(kFieldCompareBytes == kCompareLimit);
+  return position_field_by_content(in, s.text);
 }
 
 // Stream afterwards: found, at the first byte of the addressed field.
