@@ -8,7 +8,6 @@
 // written out below, one byte at a time.
 #include <gtest/gtest.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <initializer_list>
@@ -24,61 +23,19 @@
 #include "data/record_table.h"
 #include "output/record_output.h"
 #include "run/options.h"
+#include "support/byte_rules.h"
 #include "text/sjis.h"
 
 namespace kivo {
 namespace {
 
+using test::file_stream;
+using test::Ref;
+using test::ref_classify;
+using test::ref_read_char;
+using test::ref_skip_line;
+
 // ---- The rules, one byte at a time ------------------------------------------
-
-// A position in a byte string, read the way InStream reads.
-struct Ref {
-  const std::string& s;
-  size_t p = 0;
-  int get() { return p < s.size() ? static_cast<uint8_t>(s[p++]) : kEof; }
-  void unget() { --p; }
-};
-
-int ref_skip_line(Ref& r) {
-  for (;;) {
-    int b = r.get();
-    if (b == kEof || b == '\n') return b;
-  }
-}
-
-LineKind ref_classify(Ref& r, const std::string& mark, size_t* after) {
-  if (mark.empty()) {
-    *after = r.p;
-    if (r.p >= r.s.size()) return LineKind::End;
-    ref_skip_line(r);
-    return LineKind::Record;
-  }
-  for (char m : mark) {
-    int b = r.get();
-    if (b == kEof) return LineKind::End;
-    if (b == '\r') {
-      r.get();
-      return LineKind::Plain;
-    }
-    if (b != static_cast<uint8_t>(m)) {
-      ref_skip_line(r);
-      return LineKind::Plain;
-    }
-  }
-  *after = r.p;
-  ref_skip_line(r);
-  return LineKind::Record;
-}
-
-int ref_read_char(Ref& r) {
-  int b1 = r.get();
-  if (b1 == kEof) return kEof;
-  int b2 = r.get();
-  if (b2 == kEof) return b1;
-  if (is_lead(static_cast<uint8_t>(b1))) return b1 << 8 | b2;
-  r.unget();
-  return b1;
-}
 
 void ref_copy_line(Ref& r, std::string& out) {
   for (;;) {
@@ -359,14 +316,6 @@ const char* const kFieldStrings[] = {"a", "x", "ab", "\x81\x40",
 
 const std::string kMarks[] = {"@", "@", "@@", "a@", "\x81", "\x81@", "\r", "\n", "", ",", "@\n"};
 const uint16_t kSeparators[] = {0, 0, ',', '@', '\t', 0x8140, 0x815C, '\r', '\n', 0x40};
-
-// A file-backed stream over `bytes` that reads `read_size` bytes at a time.
-InStream file_stream(const std::string& bytes, size_t read_size) {
-  int fd = memfd_create("kivo-fast-path", MFD_CLOEXEC);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  return InStream(fd, 0, true, read_size);
-}
 
 // The streams every input is read through: in memory, and from a file with
 // reads of a few bytes.

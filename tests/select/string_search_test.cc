@@ -3,10 +3,7 @@
 // character, and the search stops at the next record line.
 #include "select/string_search.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "data/record_scan.h"
 #include "run/options.h"
+#include "support/byte_rules.h"
 #include "support/text.h"
 #include "text/sjis.h"
 
@@ -94,88 +92,40 @@ TEST(StringFilter, SearchesSelectedRecordsOnly) {
 
 // The search step by step on a byte string, as the record walk defines it:
 // the oracle for the windowed search.
-class Reference {
- public:
-  Reference(const std::string& d, const std::string& mark) : d_(d), mark_(mark) {}
-
-  bool search(size_t record, const std::string& s) {
-    p_ = record;
-    size_t after = 0;
-    if (classify(&after) != 1) return false;
-    p_ = after;
-    std::vector<uint16_t> want;
-    for (size_t i = 0; i < s.size();) {
-      uint16_t c = char_code_at(s.c_str() + i);
-      want.push_back(c);
-      i += char_width(c);
+bool reference_search(const std::string& data, const std::string& mark, size_t record,
+                      const std::string& s) {
+  test::Ref r{data, record};
+  size_t after = 0;
+  if (test::ref_classify(r, mark, &after) != LineKind::Record) return false;
+  r.p = after;
+  std::vector<uint16_t> want;
+  for (size_t i = 0; i < s.size();) {
+    uint16_t c = char_code_at(s.c_str() + i);
+    want.push_back(c);
+    i += char_width(c);
+  }
+  size_t k = 0;        // search characters matched
+  size_t restart = 0;  // after the first matched character
+  for (;;) {
+    int c = test::ref_read_char(r);
+    if (c == kEof) return false;
+    if (c == '\r') {
+      test::ref_read_char(r);
+      size_t line = r.p;
+      if (test::ref_classify(r, mark, &after) != LineKind::Plain) return false;
+      r.p = line;
+      k = 0;
+      continue;
     }
-    size_t k = 0;        // search characters matched
-    size_t restart = 0;  // after the first matched character
-    for (;;) {
-      int c = read_char();
-      if (c < 0) return false;
-      if (c == '\r') {
-        read_char();
-        size_t line = p_;
-        if (classify(&after) != 0) return false;
-        p_ = line;
-        k = 0;
-        continue;
-      }
-      if (c == want[k]) {
-        if (k == 0) restart = p_;
-        if (++k == want.size()) return true;
-      } else if (k > 0) {
-        p_ = restart;
-        k = 0;
-      }
+    if (c == want[k]) {
+      if (k == 0) restart = r.p;
+      if (++k == want.size()) return true;
+    } else if (k > 0) {
+      r.p = restart;
+      k = 0;
     }
   }
-
- private:
-  int get() { return p_ < d_.size() ? static_cast<uint8_t>(d_[p_++]) : -1; }
-  int read_char() {
-    int b1 = get();
-    if (b1 < 0) return -1;
-    int b2 = get();
-    if (b2 < 0) return b1;
-    if (is_lead(static_cast<uint8_t>(b1))) return b1 << 8 | b2;
-    --p_;
-    return b1;
-  }
-  void skip() {
-    for (int b = get(); b >= 0 && b != '\n'; b = get()) {
-    }
-  }
-  // 0 plain, 1 record, 3 end.
-  int classify(size_t* after) {
-    if (mark_.empty()) {
-      *after = p_;
-      if (p_ >= d_.size()) return 3;
-      skip();
-      return 1;
-    }
-    for (char m : mark_) {
-      int b = get();
-      if (b < 0) return 3;
-      if (b == '\r') {
-        get();
-        return 0;
-      }
-      if (b != static_cast<uint8_t>(m)) {
-        skip();
-        return 0;
-      }
-    }
-    *after = p_;
-    skip();
-    return 1;
-  }
-
-  const std::string& d_;
-  const std::string& mark_;
-  size_t p_ = 0;
-};
+}
 
 // Bytes chosen to hit every rule: marks, line ends, lead bytes (also as
 // trail bytes and before a CR), bytes that only trail, blanks.
@@ -204,19 +154,6 @@ std::string random_needle(std::mt19937& rng) {
   return s.substr(0, s.find('\0'));
 }
 
-// A stream over a real file, so that the 64 KiB window rolls over.
-InStream file_stream(const std::string& bytes) {
-  const char* dir = getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/kivo-search-XXXXXX";
-  int fd = mkstemp(path.data());
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  unlink(path.c_str());
-  // Small reads keep the buffered run shorter than the data, so that the
-  // window is refilled inside lines and matches.
-  return InStream(fd, 0, true, 4096);
-}
-
 void compare_with_reference(const std::string& data, const std::string& mark, InStream& in,
                             std::mt19937& rng, int needles) {
   reset_options();
@@ -225,13 +162,12 @@ void compare_with_reference(const std::string& data, const std::string& mark, In
   in.seek(0);
   int n = scan_records(in, *table);
   ASSERT_GE(n, 0);
-  Reference ref(data, mark);
   for (int k = 0; k < needles; ++k) {
     std::string s = random_needle(rng);
     if (s.empty()) continue;
     for (int i = 0; i < n; ++i) {
       int64_t offset = table->slot(i).offset;
-      bool expected = ref.search(static_cast<size_t>(offset), s);
+      bool expected = reference_search(data, mark, static_cast<size_t>(offset), s);
       const int64_t hints[] = {i + 1 < n ? table->slot(i + 1).offset : -1, -1,
                                offset + static_cast<int64_t>(rng() % 300)};
       for (int64_t hint : hints) {
@@ -264,7 +200,9 @@ TEST(StringSearch, WindowedSearchAgreesAcrossBufferRefills) {
       std::string data = random_text(rng, InStream::kBufferSize + rng() % 1000) +
                          std::string(InStream::kBufferSize + 100, 'a') + "xb\r\n" +
                          random_text(rng, InStream::kBufferSize + rng() % 1000);
-      InStream in = file_stream(data);
+      // Small reads keep the buffered run shorter than the data, so that
+      // the window is refilled inside lines and matches.
+      InStream in = test::file_stream(data, 4096);
       compare_with_reference(data, mark, in, rng, 3);
     }
   }
