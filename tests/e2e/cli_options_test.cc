@@ -12,16 +12,14 @@ namespace kivo::test {
 namespace {
 
 struct Case {
-  std::vector<std::string> args;  // the data file "d" is added last
+  std::vector<std::string> args;  // the data file is added last
   std::string out;
 };
 
 void check(const std::string& data, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    std::vector<std::string> args = c.args;
-    args.push_back("d");
-    expect_output(run({.files = {{"d", data}}, .args = args}), c.out);
+    expect_output(run_on_data(data, c.args), c.out);
   }
 }
 

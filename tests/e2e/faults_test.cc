@@ -127,9 +127,7 @@ TEST(HostileInput, BytesThatAreNoTextAreCopiedAsTheyStand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = c.args;
-    args.push_back("D");
-    Result r = run({.files = {{"D", c.data}}, .args = args, .timeout_seconds = 60});
+    Result r = run_on_data(c.data, c.args, 60);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");

@@ -16,9 +16,10 @@ using Files = std::map<std::string, std::string>;
 
 const std::string kData = sj("@Dune Herbert\n@Solaris Lem\n");
 
-Result run_format(const std::string& format_file) {
+// The format file FILE.SCR over the data file D.
+Result run_format(const std::string& format_file, const std::string& data = kData) {
   return run(
-      {.files = {{"D", kData}, {"FILE.SCR", format_file}}, .args = {"-e", "$FFILE.SCR", "D"}});
+      {.files = {{"D", data}, {"FILE.SCR", format_file}}, .args = {"-e", "$FFILE.SCR", "D"}});
 }
 
 TEST(FormatFile, EachLineEndBecomesALineEndOfTheOutput) {
@@ -36,21 +37,17 @@ TEST(FormatFile, FiveHundredOneByteLinesAreAllKept) {
     file += std::string(1, c) + "\r\n";
     lines += std::string(1, c) + "\r\n";
   }
-  Result r =
-      run({.files = {{"D", sj("@x\n")}, {"FILE.SCR", file}}, .args = {"-e", "$FFILE.SCR", "D"}});
-  expect_output(r, lines);
+  expect_output(run_format(file, sj("@x\n")), lines);
 }
 
 TEST(FormatFile, OnlyTheFirst1024BytesAreKept) {
   std::string head(1022, '-');
-  Result r = run({.files = {{"D", sj("@x\n")}, {"FILE.SCR", head + "$0$m"}},
-                  .args = {"-e", "$FFILE.SCR", "D"}});
-  expect_output(r, head + "@x\r\n");  // "$m" lies beyond the limit
+  expect_output(run_format(head + "$0$m", sj("@x\n")),
+                head + "@x\r\n");  // "$m" lies beyond the limit
 
   // A CR stored as the 1 024th byte still takes its LF along.
-  r = run({.files = {{"D", sj("@x\n")}, {"FILE.SCR", std::string(1023, '=') + "\r\n$0"}},
-           .args = {"-e", "$FFILE.SCR", "D"}});
-  expect_output(r, std::string(1023, '=') + "\r\n");
+  expect_output(run_format(std::string(1023, '=') + "\r\n$0", sj("@x\n")),
+                std::string(1023, '=') + "\r\n");
 }
 
 TEST(FormatFile, BytesAreTakenRaw) {
@@ -60,9 +57,7 @@ TEST(FormatFile, BytesAreTakenRaw) {
                          "A\x1A"
                          "B\nC\rxD\r\n") +
                      '\0' + "$0";
-  Result r =
-      run({.files = {{"D", sj("@x\n")}, {"FILE.SCR", file}}, .args = {"-e", "$FFILE.SCR", "D"}});
-  expect_output(r,
+  expect_output(run_format(file, sj("@x\n")),
                 "A\x1A"
                 "B\nC\r\nD\r\n");
 }

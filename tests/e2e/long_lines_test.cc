@@ -10,22 +10,16 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/text.h"
 
 namespace kivo::test {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  out.reserve(s.size() * static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 TEST(LongLines, RunInTimeThatGrowsWithTheInput) {
   std::string many_fields = "@";
-  many_fields.append(repeat("a ", 120000)).append("zz");
+  many_fields.append(repeated("a ", 120000)).append("zz");
   const std::string lf_fields =
-      repeat(std::string("@").append(repeat("a ", 40)).append("\n"), 9000);
+      repeated(std::string("@").append(repeated("a ", 40)).append("\n"), 9000);
   const struct {
     const char* what;
     std::string data;
@@ -36,16 +30,16 @@ TEST(LongLines, RunInTimeThatGrowsWithTheInput) {
       // Lines that end in LF alone: field 1 of every record runs on to the
       // end of the file, so no record has field 2.
       {"LF only, field 2",
-       repeat(std::string("@").append(498, 'a').append("\n"), 10000),
+       repeated(std::string("@").append(498, 'a').append("\n"), 10000),
        {"-a12"},
        "",
        10},
       // CR alone: one record of one line; the byte after each CR (the next
       // "@") is taken for its LF.
       {"CR only, whole record",
-       repeat("@a b\r", 400000),
+       repeated("@a b\r", 400000),
        {"-a12"},
-       std::string("@a b\r\n").append(repeat("a b\r\n", 399999)),
+       std::string("@a b\r\n").append(repeated("a b\r\n", 399999)),
        10},
       // The last of 120 000 fields of one line is the one looked for.
       {"field by content, key", many_fields, {"-a1s", "zz", "-e", "$11.$m"}, "a\r\n", 10},
@@ -57,15 +51,13 @@ TEST(LongLines, RunInTimeThatGrowsWithTheInput) {
       {"LF only, field by content, format",
        lf_fields,
        {"-e", "$1s/zz/.$m"},
-       repeat("\r\n", 9000),
+       repeated("\r\n", 9000),
        10},
       // A string of 131 000 bytes against 10 000 records.
-      {"long search string", repeat("@r\r\n", 10000), {"-K", std::string(131000, 'x')}, "", 3},
+      {"long search string", repeated("@r\r\n", 10000), {"-K", std::string(131000, 'x')}, "", 3},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.push_back("D");
-    Result r = run({.files = {{"D", c.data}}, .args = args, .timeout_seconds = c.limit_seconds});
+    Result r = run_on_data(c.data, c.args, c.limit_seconds);
     EXPECT_FALSE(r.timed_out) << c.what;
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.err, "") << c.what;

@@ -57,12 +57,6 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string repeated(const std::string& s, int n) {
-  std::string all;
-  for (int i = 0; i < n; ++i) all += s;
-  return all;
-}
-
 unsigned new_file_mode() {
   mode_t mask = umask(0);
   umask(mask);

@@ -10,11 +10,6 @@
 namespace kivo::test {
 namespace {
 
-Result kivo(std::vector<std::string> args, const std::string& data) {
-  args.push_back("D.TXT");
-  return run({.files = {{"D.TXT", data}}, .args = args});
-}
-
 void expect_out(const Result& r, const std::string& out, const std::string& what) {
   SCOPED_TRACE(what);
   expect_output(r, out);
@@ -48,29 +43,29 @@ TEST(SelectSearch, RecordTextLineByLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.search);
-    expect_out(kivo({"-K", sjis(c.search)}, kData), c.out, c.search);
+    expect_out(run_on_data(kData, {"-K", sjis(c.search)}), c.out, c.search);
   }
 }
 
 TEST(SelectSearch, AfterTheKeywordAndBeforeTheInversion) {
-  expect_out(kivo({"-k", "delta", "-K", "foo"}, kData), "", "-k then -K");
-  expect_out(kivo({"-k", "foo", "-K", "bar"}, kData), kRec3, "-k then -K");
-  expect_out(kivo({"-K", "foo", "-u"}, kData), kRec1 + kRec2, "-K -u");
+  expect_out(run_on_data(kData, {"-k", "delta", "-K", "foo"}), "", "-k then -K");
+  expect_out(run_on_data(kData, {"-k", "foo", "-K", "bar"}), kRec3, "-k then -K");
+  expect_out(run_on_data(kData, {"-K", "foo", "-u"}), kRec1 + kRec2, "-K -u");
 }
 
 // Only a CR ends a line: in an LF-only file the search of a record runs on
 // through the following records up to the next CR or the end of the file.
 TEST(SelectSearch, LfOnlyFileRunsOnPastTheRecord) {
   const std::string data = "@a 1\n@b x\n@c 3\n";
-  expect_out(kivo({"-K", "x"}, data), data + "\r\n" + "@b x\n@c 3\n\r\n", "LF only");
+  expect_out(run_on_data(data, {"-K", "x"}), data + "\r\n" + "@b x\n@c 3\n\r\n", "LF only");
   const std::string mixed = "@a 1\n@b 2\r\n@c x\n";
-  expect_out(kivo({"-K", "x"}, mixed), "@c x\n\r\n", "stops at the CR");
+  expect_out(run_on_data(mixed, {"-K", "x"}), "@c x\n\r\n", "stops at the CR");
 }
 
 TEST(SelectSearch, EmptyRecordMarkSearchesOneLine) {
   const std::string data = sj("abc\nxyz\n");
-  expect_out(kivo({"-@", "", "-K", "xyz"}, data), sj("xyz\n"), "empty mark");
-  expect_out(kivo({"-@", "", "-K", "cx"}, data), "", "empty mark across lines");
+  expect_out(run_on_data(data, {"-@", "", "-K", "xyz"}), sj("xyz\n"), "empty mark");
+  expect_out(run_on_data(data, {"-@", "", "-K", "cx"}), "", "empty mark across lines");
 }
 
 TEST(SelectSearch, StandardInputPipe) {

@@ -21,9 +21,7 @@ std::string large_input() {
 TEST(Stdin, RedirectedInputIsProcessedWithAnEmptyName) {
   Result r =
       run({.args = {"-e", "[$f]$n$m"}, .stdin_kind = Stdin::File, .input = "c\r\n@a\r\n@b\r\n"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "[]    2\r\n[]    3\r\n");
-  EXPECT_EQ(r.err, "");
+  expect_output(r, "[]    2\r\n[]    3\r\n");
 }
 
 TEST(Stdin, DashDNamesTheRedirectedInput) {
@@ -33,11 +31,10 @@ TEST(Stdin, DashDNamesTheRedirectedInput) {
                            "-e", "$f$m"},
                   .stdin_kind = Stdin::File,
                   .input = "@a\r\n@b\r\n"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "BOOKS.T\x83"
-            "xT\r\nBOOKS.T\x83"
-            "xT\r\n");
+  expect_output(r,
+                "BOOKS.T\x83"
+                "xT\r\nBOOKS.T\x83"
+                "xT\r\n");
 }
 
 TEST(Stdin, DashDWithFileArgumentsNamesNothingButIsTaken) {
@@ -46,8 +43,7 @@ TEST(Stdin, DashDWithFileArgumentsNamesNothingButIsTaken) {
                   .args = {"-D", "a", "-e", "$f$m", "a"},
                   .stdin_kind = Stdin::File,
                   .input = "@s\r\n"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "A\r\n");
+  expect_output(r, "A\r\n");
 }
 
 TEST(Stdin, PipeGivesTheSameOutputAsARedirectedFile) {
@@ -69,19 +65,13 @@ TEST(Stdin, PipeGivesTheSameOutputAsARedirectedFile) {
 }
 
 TEST(Stdin, EmptyPipeWritesNothing) {
-  Result r = run({.stdin_kind = Stdin::Pipe, .input = ""});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  expect_output(run({.stdin_kind = Stdin::Pipe, .input = ""}), "");
 }
 
 TEST(Stdin, ValueMissingAtTheEndReadsNoInput) {
   for (const char* last : {"-D", "-k", "-e"}) {
     SCOPED_TRACE(last);
-    Result r = run({.args = {"-s", last}, .stdin_kind = Stdin::File, .input = "@a\r\n"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    expect_output(run({.args = {"-s", last}, .stdin_kind = Stdin::File, .input = "@a\r\n"}), "");
   }
 }
 
@@ -99,9 +89,7 @@ TEST(Stdin, RedirectedInputIsReadFromItsCurrentOffset) {
   const long offset = static_cast<long>(crlf("comment\n@skipped\n").size());
   Result r = run(
       {.args = {"-e", "$11.$m"}, .stdin_kind = Stdin::File, .input = data, .input_offset = offset});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, crlf("a\nb\n"));
+  expect_output(r, crlf("a\nb\n"));
   Result c = run({.args = {"-c", "-e", "$11.$m"},
                   .stdin_kind = Stdin::File,
                   .input = data,

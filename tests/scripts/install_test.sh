@@ -11,16 +11,12 @@ prefix=$tmp/prefix
 
 "$cmake" --install "$build" --prefix "$prefix" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
 
-fail=0
-check() {  # check <description> <command...>
-  what=$1; shift
-  if ! "$@"; then echo "FAILED: $what"; fail=1; fi
-}
+. "$(dirname "$0")/checks.sh"
 check "bin/kivo is executable" test -x "$prefix/bin/kivo"
 check "the manual page is installed compressed and unchanged" \
-  sh -c 'gzip -dc "$1" | cmp -s - "$2"' sh "$prefix/share/man/man1/kivo.1.gz" "$src/doc/kivo.1"
+  gunzips_to "$prefix/share/man/man1/kivo.1.gz" "$src/doc/kivo.1"
 check "the changelog is installed compressed and unchanged" \
-  sh -c 'gzip -dc "$1" | cmp -s - "$2"' sh "$prefix/share/doc/kivo/changelog.gz" "$src/doc/changelog"
+  gunzips_to "$prefix/share/doc/kivo/changelog.gz" "$src/doc/changelog"
 check "the copyright file is installed unchanged" \
   cmp -s "$prefix/share/doc/kivo/copyright" "$src/doc/copyright"
 check "the bash completion is installed unchanged" \

@@ -16,11 +16,7 @@ set -- "$tmp"/out/kivo_*.deb
 [ -f "$1" ] || { echo "FAILED: no kivo_*.deb was built"; cat "$tmp/log"; exit 1; }
 deb=$1
 
-fail=0
-check() {  # check <description> <command...>
-  what=$1; shift
-  if ! "$@"; then echo "FAILED: $what"; fail=1; fi
-}
+. "$(dirname "$0")/checks.sh"
 check "package name" [ "$(dpkg-deb -f "$deb" Package)" = kivo ]
 check "maintainer" [ "$(dpkg-deb -f "$deb" Maintainer)" = "KIVO contributors <kivo@example.org>" ]
 dpkg-deb -x "$deb" "$tmp/root"
@@ -31,7 +27,7 @@ for f in usr/bin/kivo usr/share/man/man1/kivo.1.gz usr/share/bash-completion/com
 done
 check "the packaged kivo runs" sh -c '"$1" -h 2>/dev/null' sh "$tmp/root/usr/bin/kivo"
 check "the packaged manual page is doc/kivo.1" \
-  sh -c 'gzip -dc "$1" | cmp -s - "$2"' sh "$tmp/root/usr/share/man/man1/kivo.1.gz" "$src/doc/kivo.1"
+  gunzips_to "$tmp/root/usr/share/man/man1/kivo.1.gz" "$src/doc/kivo.1"
 
 # The copyright file: the machine-readable format, and LICENSE's permission
 # notice as its license text (indented by one blank, "." for an empty line).

@@ -212,6 +212,11 @@ Result run(const Run& r) {
   return res;
 }
 
+Result run_on_data(const std::string& data, std::vector<std::string> args, int timeout_seconds) {
+  args.push_back("D");
+  return run({.files = {{"D", data}}, .args = args, .timeout_seconds = timeout_seconds});
+}
+
 void exec_kivo(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("kivo"));

@@ -61,6 +61,10 @@ struct Result {
 
 Result run(const Run& r);
 
+// kivo with `args` and then "D", a data file holding `data`; killed after
+// `timeout_seconds` when that is above 0.
+Result run_on_data(const std::string& data, std::vector<std::string> args, int timeout_seconds = 0);
+
 // In a child: runs kivo with `args` (without the program name).
 [[noreturn]] void exec_kivo(const std::vector<std::string>& args);
 

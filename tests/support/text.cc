@@ -45,6 +45,13 @@ std::string crlf(std::string_view lf_text) {
   return out;
 }
 
+std::string repeated(std::string_view s, int n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out.append(s);
+  return out;
+}
+
 std::string sj(std::string_view utf8_lf_text) { return sjis(crlf(utf8_lf_text)); }
 
 }  // namespace kivo::test

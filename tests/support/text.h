@@ -19,6 +19,9 @@ std::string crlf(std::string_view lf_text);
 // sjis(crlf(...)).
 std::string sj(std::string_view utf8_lf_text);
 
+// `s` written `n` times.
+std::string repeated(std::string_view s, int n);
+
 // The parts appended one after another. (A chain of + that begins with a
 // literal makes g++ 12 report a false -Wrestrict at -O3.)
 template <typename... Parts>
