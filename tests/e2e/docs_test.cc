@@ -96,23 +96,26 @@ bool has_line_starting_with(const std::string& text, const std::string& word) {
 
 class ManPage : public ::testing::Test {
  protected:
+  // Renders the page: the text into page_, groff's warnings into warnings_.
   void SetUp() override {
     if (!have("groff")) GTEST_SKIP() << "groff is not installed";
-  }
-  // Renders the page, standard error into `warnings`.
-  std::string render(std::string* warnings) {
     ShellResult c = shell({.command = "groff -man -Tutf8 -ww -P-cbou -rHY=0 '" + kManPage + "'"});
     EXPECT_EQ(c.status, 0);
-    *warnings = c.err;
-    return plain(c.out);
+    page_ = plain(c.out);
+    warnings_ = c.err;
   }
+  template <typename Words>
+  void expect_entries(const Words& words) {
+    for (const std::string& word : words)
+      EXPECT_TRUE(has_line_starting_with(page_, word)) << "no entry for " << word;
+  }
+  std::string page_;
+  std::string warnings_;
 };
 
 TEST_F(ManPage, RendersWithoutWarnings) {
-  std::string warnings;
-  std::string page = render(&warnings);
-  EXPECT_EQ(warnings, "");
-  EXPECT_NE(page.find("KIVO(1)"), std::string::npos);
+  EXPECT_EQ(warnings_, "");
+  EXPECT_NE(page_.find("KIVO(1)"), std::string::npos);
 }
 
 TEST_F(ManPage, HasAnEntryForEveryOptionOfTheUsageText) {
@@ -120,19 +123,13 @@ TEST_F(ManPage, HasAnEntryForEveryOptionOfTheUsageText) {
   // The reading of the usage text itself: these must be among what it found.
   for (const char* sure : {"-D", "-T", "-@L", "-,I", "-kn", "-kw", "-K", "-dl", "-df", "-h2"})
     EXPECT_TRUE(options.count(sure)) << sure;
-  std::string warnings;
-  std::string page = render(&warnings);
-  for (const std::string& option : options)
-    EXPECT_TRUE(has_line_starting_with(page, option)) << "no entry for " << option;
+  expect_entries(options);
 }
 
 TEST_F(ManPage, HasAnEntryForEveryMacroOfTheMacroHelp) {
   std::vector<std::string> forms = macro_forms(run({.args = {"-h2"}}).err);
   EXPECT_EQ(forms.size(), 17u);
-  std::string warnings;
-  std::string page = render(&warnings);
-  for (const std::string& form : forms)
-    EXPECT_TRUE(has_line_starting_with(page, form)) << "no entry for " << form;
+  expect_entries(forms);
 }
 
 TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
@@ -140,15 +137,13 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
   size_t at = banner.find("Version ");
   ASSERT_NE(at, std::string::npos);
   std::string version = banner.substr(at + 8, banner.find('\r', at) - at - 8);
-  std::string warnings;
-  std::string page = render(&warnings);
-  EXPECT_NE(page.find("KIVO " + version), std::string::npos) << version;
+  EXPECT_NE(page_.find("KIVO " + version), std::string::npos) << version;
   for (const char* message :
        {"標準入力が不適当です", "がオープンできません", "ファイルの数が多すぎます",
         "レコードの数が多すぎます", "メモリ不足です", "不適切な行が見つかりました",
         "の上書きに失敗しました", "KIVO.$$$", "#INDEX", "KIVO_CHARSET=", "は使えません", "引数",
         "を変換できません"})
-    EXPECT_NE(page.find(message), std::string::npos) << message;
+    EXPECT_NE(page_.find(message), std::string::npos) << message;
 }
 
 TEST(Completion, OffersEveryOptionOfTheUsageText) {
