@@ -260,7 +260,7 @@ ShellResult shell(const Shell& s) {
   if (pid == 0) {
     if (chdir(s.dir.c_str()) != 0) _exit(126);
     set_child_environment(s.env);
-    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
     dup2(out_end.child_end(-1), 1);
     dup2(s.terminal ? 1 : err_end.child_end(-1), 2);
     execl("/bin/sh", "sh", "-c", s.command.c_str(), static_cast<char*>(nullptr));

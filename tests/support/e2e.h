@@ -1,6 +1,8 @@
 // End-to-end runs of the real kivo binary: a fresh temporary folder holding
 // the given files, the given arguments and standard input; afterwards the
-// whole stdout, stderr, exit status and every file left in the folder.
+// whole stdout, stderr, exit status and every file left in the folder. Also
+// the checks most runs end with, and shell commands (for the tests of the
+// documentation).
 #pragma once
 
 #include <map>
