@@ -121,16 +121,7 @@ void OutStream::write_bytes(const uint8_t* p, size_t n) {
     sink_->append(reinterpret_cast<const char*>(p), n);
     return;
   }
-  while (n > 0) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      failed_ = true;
-      return;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
+  if (!write_all(fd_, p, n)) failed_ = true;
 }
 
 void OutStream::write(const void* data, size_t n) {
@@ -203,6 +194,18 @@ void OutStream::finish_conversion() {
   write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
 }
 
+bool write_all(int fd, const void* data, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
 namespace {
 int make_unnamed_temp() {
   const char* dir = getenv("TMPDIR");
@@ -233,14 +236,9 @@ int seekable_standard_input(int64_t* start, bool* owned) {
     ssize_t n = read(0, chunk.get(), InStream::kBufferSize);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(fd, chunk.get() + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ::close(fd);
-        return -1;
-      }
-      done += w;
+    if (!write_all(fd, chunk.get(), static_cast<size_t>(n))) {
+      ::close(fd);
+      return -1;
     }
   }
   *start = 0;

@@ -180,6 +180,11 @@ class OutStream {
   std::string converted_;  // scratch for the converted bytes of one write
 };
 
+// Writes the n bytes at p to fd whole, writing on after a short write and
+// after an interrupted one. Returns false when a write fails or writes
+// nothing.
+bool write_all(int fd, const void* p, size_t n);
+
 // A seekable descriptor for standard input: fd 0 itself when it can seek,
 // otherwise an unnamed temporary file holding everything read from it,
 // positioned at 0. Sets *start to the position to read from. Returns -1 when

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "data/line_reading.h"
-#include "run/options.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -17,8 +16,8 @@ namespace {
 bool is_blank_char(int c) { return c == ' ' || c == '\t'; }
 
 // The field ends here when c is the separator in force.
-bool ends_field(int c) {
-  if (options.separator != 0) return c == options.separator;
+bool ends_field(int c, uint16_t separator) {
+  if (separator != 0) return c == separator;
   return is_blank_char(c);
 }
 
@@ -26,8 +25,7 @@ bool ends_field(int c) {
 // read_char would read one by one without meeting a CR or the end of the
 // field. A lead byte that is the window's last byte ends the run, since its
 // trail byte is not in the window.
-size_t field_run(std::span<const uint8_t> w, size_t limit) {
-  const uint16_t separator = options.separator;
+size_t field_run(std::span<const uint8_t> w, size_t limit, uint16_t separator) {
   const size_t end = w.size() < limit ? w.size() : limit;
   size_t i = 0;
   while (i < end) {
@@ -45,7 +43,7 @@ size_t field_run(std::span<const uint8_t> w, size_t limit) {
 
 }  // namespace
 
-bool position_line(InStream& in, int n) {
+bool position_line(InStream& in, std::string_view mark, int n) {
   if (n < 1) return false;
   if (n == 1) return true;
   skip_line(in);
@@ -53,7 +51,7 @@ bool position_line(InStream& in, int n) {
   int64_t after = 0;
   for (int i = 2; i <= n; ++i) {
     start = in.tell();
-    LineKind kind = classify_line(in, options.record_mark, &after);
+    LineKind kind = classify_line(in, mark, &after);
     if (kind == LineKind::End) return false;
     if (kind == LineKind::Record) {
       in.seek(start);
@@ -64,16 +62,16 @@ bool position_line(InStream& in, int n) {
   return true;
 }
 
-bool position_field(InStream& in, int n) {
+bool position_field(InStream& in, uint16_t separator, int n) {
   for (int i = 1; i < n;) {
-    in.advance(field_run(in.window(), SIZE_MAX));
+    in.advance(field_run(in.window(), SIZE_MAX, separator));
     int c = read_char(in);
     if (c == kEof) return false;
     if (c == '\r') {
       in.get();
       return false;
     }
-    if (options.separator == 0 && is_blank_char(c)) {
+    if (separator == 0 && is_blank_char(c)) {
       int b;
       do {
         b = in.get();
@@ -85,18 +83,18 @@ bool position_field(InStream& in, int n) {
       }
       in.unget();
       ++i;
-    } else if (options.separator != 0 && c == options.separator) {
+    } else if (separator != 0 && c == separator) {
       ++i;
     }
   }
   return true;
 }
 
-size_t copy_field(InStream& in, char* buf, size_t m) {
+size_t copy_field(InStream& in, uint16_t separator, char* buf, size_t m) {
   size_t count = 0;
   for (;;) {
     std::span<const uint8_t> w = in.window();
-    size_t run = field_run(w, m - count);
+    size_t run = field_run(w, m - count, separator);
     if (run > 0) {
       memcpy(buf + count, w.data(), run);
       count += run;
@@ -104,7 +102,7 @@ size_t copy_field(InStream& in, char* buf, size_t m) {
     }
     int c = read_char(in);
     if (c == kEof) break;
-    if (options.separator != 0 && c == options.separator) {
+    if (separator != 0 && c == separator) {
       skip_line(in);
       break;
     }
@@ -121,7 +119,7 @@ size_t copy_field(InStream& in, char* buf, size_t m) {
       in.get();
       break;
     }
-    if (options.separator == 0 && is_blank_char(c)) {
+    if (separator == 0 && is_blank_char(c)) {
       skip_line(in);
       break;
     }
@@ -135,11 +133,49 @@ size_t copy_field(InStream& in, char* buf, size_t m) {
   return count;
 }
 
-int write_field(InStream& in, OutStream& out) {
+bool position_line_by_content(InStream& in, const RecordSyntax& syntax, const char* s,
+                              NextLine next) {
+  char copy[kFieldCompareBytes + 1];
+  int64_t after_mark = 0;
+  for (;;) {
+    int64_t line = in.tell();
+    if (classify_line(in, syntax.mark, &after_mark) != LineKind::Plain) {
+      in.seek(line);
+      return false;
+    }
+    in.seek(line);
+    copy_field(in, syntax.separator, copy, kFieldCompareBytes);
+    if (strncmp(copy, s, kFieldCompareBytes) == 0) {
+      in.seek(line);
+      return true;
+    }
+    if (next == NextLine::AfterLf) {
+      in.seek(line);
+      skip_line(in);
+    }
+  }
+}
+
+bool position_field_by_content(InStream& in, uint16_t separator, const char* s) {
+  char copy[kFieldCompareBytes + 1];
+  int64_t line = in.tell();
+  for (int k = 1;; ++k) {
+    in.seek(line);
+    if (!position_field(in, separator, k)) return false;
+    int64_t field = in.tell();
+    copy_field(in, separator, copy, kFieldCompareBytes);
+    if (strncmp(copy, s, kFieldCompareBytes) == 0) {
+      in.seek(field);
+      return true;
+    }
+  }
+}
+
+int write_field(InStream& in, uint16_t separator, OutStream& out) {
   int width = 0;
   for (;;) {
     std::span<const uint8_t> w = in.window();
-    size_t run = field_run(w, SIZE_MAX);
+    size_t run = field_run(w, SIZE_MAX, separator);
     if (run > 0) {
       out.write(w.data(), run);
       width += static_cast<int>(run);
@@ -151,7 +187,7 @@ int write_field(InStream& in, OutStream& out) {
       in.get();
       break;
     }
-    if (ends_field(c)) {
+    if (ends_field(c, separator)) {
       skip_line(in);
       break;
     }
@@ -167,8 +203,7 @@ int write_field(InStream& in, OutStream& out) {
   return width;
 }
 
-bool position_record(InStream& in, int n) {
-  const std::string_view mark = options.record_mark;
+bool position_record(InStream& in, std::string_view mark, int n) {
   int64_t after = 0;
   for (int k = 0;;) {
     if (!mark.empty()) skip_plain_lines(in, mark);

@@ -12,8 +12,8 @@
 
 namespace kivo {
 
-constexpr uint8_t SELECTED = 0x01;  // the record is to be written
-constexpr uint8_t TAG_MARK = 0x02;  // tag mode only; cleared before output
+constexpr uint8_t kSelected = 0x01;  // the record is to be written
+constexpr uint8_t kTagMark = 0x02;   // tag mode only; cleared before output
 
 constexpr int kKeyBytes = 30;
 constexpr int kIndexEntries = 10000;
@@ -22,9 +22,9 @@ constexpr int kMaxBlocks = 10;
 
 struct RecordSlot {
   uint8_t flags;
-  uint16_t record_number;   // 0-based, in file order
-  uint16_t line_number;     // of the record line, from 1; wraps after 65 535
-  int64_t offset;           // of the first byte of the record line
+  uint16_t record_number;  // 0-based, in file order
+  uint16_t line_number;    // of the record line, from 1; wraps after 65 535
+  int64_t offset;          // of the first byte of the record line
   // NUL-terminated, empty when the address was missing; the bytes after the
   // NUL are zero, so that keys compare as four big-endian words.
   char key[kKeyBytes + 2];

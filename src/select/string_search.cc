@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "data/line_reading.h"
-#include "run/options.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -22,11 +21,11 @@ enum class LineScan { Found, LineEnd, End };
 // LF) and tells whether the record goes on. Returns true iff the next line is
 // a plain line, with the stream at its start; false at the next record line
 // or the end of the file.
-bool next_line_of_record(InStream& in) {
+bool next_line_of_record(InStream& in, std::string_view mark) {
   read_char(in);
   int64_t line = in.tell();
   int64_t after_mark = line;
-  if (classify_line(in, options.record_mark, &after_mark) != LineKind::Plain) return false;
+  if (classify_line(in, mark, &after_mark) != LineKind::Plain) return false;
   in.seek(line);
   return true;
 }
@@ -240,18 +239,19 @@ Verdict search_window(InStream& in, const Needle& nd, std::string_view mark, int
 
 }  // namespace
 
-void string_filter(InStream& in, RecordTable& table, int n) {
+void string_filter(const Options& options, InStream& in, RecordTable& table, int n) {
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & SELECTED)) continue;
+    if (!(slot.flags & kSelected)) continue;
     int64_t next = i + 1 < n ? table.slot(i + 1).offset : -1;
     in.seek(slot.offset);
-    if (!string_search(in, options.search_string, next)) slot.flags &= ~SELECTED;
+    if (!string_search(in, options.search_string, options.syntax.mark, next)) {
+      slot.flags &= ~kSelected;
+    }
   }
 }
 
-bool string_search(InStream& in, const char* s, int64_t next_record) {
-  const std::string_view mark = options.record_mark;
+bool string_search(InStream& in, const char* s, std::string_view mark, int64_t next_record) {
   int64_t after_mark = in.tell();
   if (classify_line(in, mark, &after_mark) != LineKind::Record) return false;
   in.seek(after_mark);  // the mark itself is never searched
@@ -264,7 +264,7 @@ bool string_search(InStream& in, const char* s, int64_t next_record) {
     }
     LineScan r = scan_line(in, s);
     if (r == LineScan::Found) return true;
-    if (r == LineScan::End || !next_line_of_record(in)) return false;
+    if (r == LineScan::End || !next_line_of_record(in, mark)) return false;
   }
 }
 

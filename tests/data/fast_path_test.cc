@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
 #include "data/byte_stream.h"
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
 #include "data/record_scan.h"
 #include "data/record_table.h"
+#include "output/other_files.h"
 #include "output/record_output.h"
-#include "run/options.h"
+#include "support/run_state.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -358,7 +360,9 @@ std::string show(const std::string& s) { return testing::PrintToString(s); }
 // ---- The comparison ---------------------------------------------------------
 
 // One random operation at a random position, fast against the rules.
-void check_one(InStream& in, const std::string& s, const std::string& mark, std::mt19937& rng) {
+void check_one(InStream& in, const std::string& s, const Options& options, std::mt19937& rng) {
+  const std::string mark(options.syntax.mark);
+  const uint16_t separator = options.syntax.separator;
   const size_t start = rng() % (s.size() + 1);
   in.seek(static_cast<int64_t>(start));
   Ref r{s, start};
@@ -400,38 +404,38 @@ void check_one(InStream& in, const std::string& s, const std::string& mark, std:
       }
       case 6: {
         int n = static_cast<int>(rng() % 5);
-        ASSERT_EQ(position_field(in, n), ref_position_field(r, n, options.separator));
+        ASSERT_EQ(position_field(in, separator, n), ref_position_field(r, n, separator));
         break;
       }
       case 7: {
         const size_t limits[] = {0, 1, 2, 3, 5, kKeyBytes};
         size_t m = limits[rng() % 6];
         char buf[kKeyBytes + 1];
-        size_t n = copy_field(in, buf, m);
-        std::string want = ref_copy_field(r, m, options.separator);
+        size_t n = copy_field(in, separator, buf, m);
+        std::string want = ref_copy_field(r, m, separator);
         ASSERT_EQ(std::string(buf, n), want);
         ASSERT_EQ(buf[n], '\0');
         break;
       }
       case 8: {
-        int width = write_field(in, out);
-        ref_write_field(r, slow, options.separator);
+        int width = write_field(in, separator, out);
+        ref_write_field(r, slow, separator);
         out.flush();
         ASSERT_EQ(width, static_cast<int>(fast.size()));
         break;
       }
       case 9: {
         int n = static_cast<int>(rng() % 5);
-        ASSERT_EQ(position_line(in, n), ref_position_line(r, n, mark));
+        ASSERT_EQ(position_line(in, mark, n), ref_position_line(r, n, mark));
         break;
       }
       case 10: {
         int n = static_cast<int>(rng() % 4);
-        ASSERT_EQ(position_record(in, n), ref_position_record(r, n, mark));
+        ASSERT_EQ(position_record(in, mark, n), ref_position_record(r, n, mark));
         break;
       }
       case 11:
-        copy_to_record_end(in, out);
+        copy_to_record_end(in, out, mark);
         ref_copy_to_record_end(r, slow, mark);
         break;
       case 12: {
@@ -474,20 +478,22 @@ bool whole_clean_lines(const std::string& s, size_t from, size_t to) {
 
 // The scan against the rules, and every record written with "$0" against the
 // line by line copy; a clean length must be what that copy writes.
-void check_scan(InStream& in, const std::string& s, const std::string& mark) {
-  const int l = options.address_line;
-  const int f = options.address_field;
-  std::vector<RefSlot> want = ref_scan(s, mark, options.separator, l, f);
+void check_scan(InStream& in, const std::string& s, const Options& options) {
+  const std::string mark(options.syntax.mark);
+  const int l = options.address.line;
+  const int f = options.address.field;
+  std::vector<RefSlot> want = ref_scan(s, mark, options.syntax.separator, l, f);
   if (want.size() > static_cast<size_t>(kIndexEntries)) return;
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
   in.seek(0);
-  int n = scan_records(in, *table);
+  int n = test::scan(in, *table, options);
   ASSERT_EQ(n, static_cast<int>(want.size()));
-  options.format = "$0";
+  OtherFiles no_other_files;
+  const RecordOutput how{"$0", options.syntax, no_other_files, "", 0};
   for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
     const RecordSlot& slot = table->slot(i);
-    EXPECT_EQ((slot.flags & SELECTED) != 0, want[i].selected);
+    EXPECT_EQ((slot.flags & kSelected) != 0, want[i].selected);
     EXPECT_EQ(std::string(slot.key), std::string(want[i].key.c_str()));  // a NUL ends a key
     EXPECT_EQ(slot.line_number, want[i].line_number);
     ASSERT_EQ(slot.offset, static_cast<int64_t>(want[i].offset));
@@ -501,7 +507,7 @@ void check_scan(InStream& in, const std::string& s, const std::string& mark) {
     std::string fast;
     {
       OutStream out(&fast);
-      write_record(in, out, slot, "");
+      write_record(in, out, slot, how);
     }
     EXPECT_EQ(fast, slow);
   }
@@ -533,18 +539,18 @@ TEST(FastPaths, AgreeWithTheByteByByteRules) {
   for (int round = 0; round < 3000; ++round) {
     const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
     const std::string s = random_input(rng, mark);
-    reset_options();
-    options.record_mark = mark.c_str();
-    options.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
-    options.address_line = static_cast<int>(rng() % 3);
-    options.address_field = 1 + static_cast<int>(rng() % 3);
+    Options options;
+    options.syntax.mark = mark;
+    options.syntax.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
+    options.address.line = static_cast<int>(rng() % 3);
+    options.address.field = 1 + static_cast<int>(rng() % 3);
     SCOPED_TRACE(testing::Message()
                  << "round " << round << ", mark " << show(mark) << ", separator "
-                 << options.separator << ", input " << show(s));
+                 << options.syntax.separator << ", input " << show(s));
     for (InStream& in : streams_over(s, rng)) {
-      for (int k = 0; k < 12; ++k) check_one(in, s, mark, rng);
+      for (int k = 0; k < 12; ++k) check_one(in, s, options, rng);
       check_clean_lines(in, s, rng);
-      check_scan(in, s, mark);
+      check_scan(in, s, options);
       if (testing::Test::HasFailure()) return;
     }
   }
@@ -554,7 +560,6 @@ TEST(FastPaths, AgreeWithTheByteByByteRules) {
 // comparison above proves little: clean short lines go in one call, and a
 // clean record's text is known to be clean.
 TEST(FastPaths, CleanShortLinesPassInBulk) {
-  reset_options();
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\r\n";
   const std::string data = "@r\r\n" + lines + "@s\r\n";
@@ -572,7 +577,7 @@ TEST(FastPaths, CleanShortLinesPassInBulk) {
 
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
   in.seek(0);
-  ASSERT_EQ(scan_records(in, *table), 2);
+  ASSERT_EQ(test::scan(in, *table, Options()), 2);
   EXPECT_EQ(table->slot(0).clean_length, 4 + lines.size());
   EXPECT_EQ(table->slot(1).clean_length, 4u);
 }
