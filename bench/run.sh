@@ -8,11 +8,14 @@
 # Builds kivo in BUILD_DIR when needed, builds the data generator and the
 # timer into bench/out/, generates the inputs there once (again only when the
 # generator changed), then runs every case: a warm-up run of each side, then
-# RUNS runs of each, alternating the two; all output goes to /dev/null (only
-# grep's count goes to a file, see the string search below). For
-# each case it prints the medians, the ratio KIVO/peer, the goal, KIVO's peak
-# resident memory, and whether the output of the two sides agrees where it
-# should (checked once, outside the timing).
+# RUNS runs of each, alternating the two. Each side writes its output to a
+# file of its own, in a tmpfs when one is at hand (/dev/shm), else in
+# bench/out/: /dev/null would hide the cost of real output and let a tool
+# skip work. For each case it prints the medians, the ratio KIVO/peer, the
+# goal, KIVO's peak resident memory, and whether the output agrees with what
+# it should be (checked once, outside the timing). The doubling cases time
+# KIVO on an input four times the size of the other side's: a ratio of at
+# most 5 shows time growing in step with the input.
 #
 # Environment: RUNS (default 5), SLOW (seconds; a command slower than this in
 # its warm-up is run only once, default 8), TIMEOUT (seconds per run, 45).
@@ -30,6 +33,20 @@ word=QZXW9  # stands in 10 of the 10 000 records of L
 started=$(date +%s)
 
 mkdir -p "$out"
+
+# Where the timed commands write: a folder of our own in a tmpfs, removed at
+# the end, or bench/out/ itself.
+sink=
+if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
+  sink=$(mktemp -d /dev/shm/kivo-bench.XXXXXX 2>/dev/null) || sink=
+fi
+if [ -n "$sink" ]; then
+  trap 'rm -rf "$sink"' EXIT
+  sink_kind="a tmpfs ($sink)"
+else
+  sink=$out
+  sink_kind="files in bench/out/"
+fi
 
 # --- tools -------------------------------------------------------------------
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -65,7 +82,25 @@ if [ ! -f "$stamp" ] || [ "$out/generate" -nt "$stamp" ] || [ "$(cat "$stamp")" 
   "$out/generate" "$out" "$word"
   echo "$word" >"$stamp"
 fi
+# The doubling inputs: small, written every time.
+lf_only() { awk -v n="$1" 'BEGIN { s = "@"; while (length(s) < 99) s = s "a"; for (i = 0; i < n; i++) printf "%s\n", s }'; }
+cr_only() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "@a b\r" }'; }
+long_line() { awk -v n="$1" 'BEGIN { printf "@"; for (i = 0; i < n; i++) printf "a " }'; }
+lf_only 1000 >"$out/LF1"
+lf_only 4000 >"$out/LF4"
+cr_only 25000 >"$out/CR1"
+cr_only 100000 >"$out/CR4"
+long_line 10000 >"$out/W1"
+long_line 40000 >"$out/W4"
 cd "$out"
+
+# The link of the binary measured: dynamic or static, and its C library.
+if readelf -d "$kivo" 2>/dev/null | grep -q NEEDED; then link=dynamic; else link=static; fi
+case $(ldd --version 2>&1 | head -n 1) in
+  *GLIBC* | *"GNU libc"*) libc=glibc ;;
+  *musl*) libc=musl ;;
+  *) libc=unknown ;;
+esac
 
 # The peer of the field extraction is mawk; any awk stands in where it is missing.
 awk=$(command -v mawk || command -v awk)
@@ -75,6 +110,8 @@ keys() { "$awk" '/^@/ { print substr($1, 2) }' "$1"; }
 crlf() { "$awk" 'BEGIN { ORS = "\r\n" } { print }'; }
 
 check_plain() { cmp -s <("$kivo" L) L; }
+# The comment lines before the first record are not part of the output.
+check_small() { cmp -s <("$kivo" S) <(sed -n '/^@/,$p' S); }
 check_field() { cmp -s <("$kivo" -e '$11.$m' S) <(keys S | crlf); }
 check_sort() { cmp -s <("$kivo" -s S1) <(LC_ALL=C sort -s -k1,1 S1); }
 check_search() {
@@ -91,11 +128,25 @@ check_index() {
     cmp -s <("$kivo" -i S | tail -n +$((comments + records + 2))) <("$kivo" S)
 }
 check_tag() { cmp -s <("$kivo" -T T) <("$kivo" S); }
+# Field 1 of an LF-only line runs on to the end of the file, as a field ends
+# only at CR or a blank: no record has field 2.
+check_lf_only() { [ -z "$("$kivo" -a12 LF4)" ]; }
+# One record; a line ends at CR, and the byte after it (the next "@") is
+# taken for its LF.
+check_cr_only() {
+  cmp -s <("$kivo" -a12 CR4) <(awk 'BEGIN { printf "@a b\r\n"; for (i = 1; i < 100000; i++) printf "a b\r\n" }')
+}
+# No field reads "zz": -a1s selects nothing, the format writes its line end
+# alone for the one record.
+check_long_line() {
+  [ -z "$("$kivo" -a1s zz -e '$11.$m' W4)" ] && cmp -s <("$kivo" -e '$1s/zz/.$m' W4) <(printf '\r\n')
+}
 
 # --- cases ------------------------------------------------------------------------
-printf 'KIVO benchmark: %s cores (%s), %s runs per side after a warm-up, medians in ms\n\n' \
+printf 'KIVO benchmark: %s cores (%s), %s runs per side after a warm-up, medians in ms\n' \
   "$(nproc 2>/dev/null || echo '?')" \
   "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)" "$runs"
+printf 'kivo: %s link, %s; output of both sides to %s\n\n' "$link" "$libc" "$sink_kind"
 row_format='%-18s %10s %10s %7s %6s %-7s %9s  %s\n'
 # shellcheck disable=SC2059
 printf "$row_format" case KIVO peer ratio goal result 'RSS KiB' 'check / note'
@@ -129,11 +180,12 @@ bench_case() {
     shift
   done
   local err=$out/$name.err verdict ratio result
-  local a=-1 b=-1 ra=-1 rb=-1 note=timer-failed
+  local a=-1 b=-1 ra=-1 note=timer-failed
   : >"$err"
   if "$check" 2>>"$err"; then verdict=same-output; else verdict=OUTPUT-DIFFERS; fi
-  read -r a b ra rb note < <("$out/timer" -n "$runs" -s "$slow" -t "$timeout" -e "$err" \
-    ${extra[@]+"${extra[@]}"} "$@") || true
+  read -r a b ra _ note < <("$out/timer" -n "$runs" -s "$slow" -t "$timeout" -e "$err" \
+    -A "$sink/$name.a" -B "$sink/$name.b" ${extra[@]+"${extra[@]}"} "$@") || true
+  rm -f "$sink/$name.a" "$sink/$name.b"
   legend+=("$(printf '  %-18s %s' "$name" "$(show_words "${@:2}")")")
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b; else print "-" }')
   result=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { if (r == "-") print "-"; else print (r + 0 <= g + 0 ? "met" : "MISSED") }')
@@ -143,29 +195,34 @@ bench_case() {
   printf "$row_format" "$name" "$a" "$b" "$ratio" "${goal}x" "$result" "$ra" "$verdict $note"
   case $name in
     plain-pass) rss_l=$ra ;;
-    table-of-contents) rss_s=$rb ;;
+    small-plain-pass) rss_s=$ra ;;
   esac
 }
 
-bench_case plain-pass 3 check_plain -- "$kivo" L ::: cat L
-bench_case field-extraction 1 check_field -- "$kivo" -e '$11.$m' S ::: \
+bench_case plain-pass 1.25 check_plain -- "$kivo" L ::: cat L
+bench_case small-plain-pass 1.5 check_small -- "$kivo" S ::: cat S
+bench_case field-extraction 0.75 check_field -- "$kivo" -e '$11.$m' S ::: \
   "$awk" '/^@/{print substr($1,2)}' S
-bench_case sort 1 check_sort -- "$kivo" -s S1 ::: LC_ALL=C sort -s -k1,1 S1
-# GNU grep stops at the first match when its output is /dev/null (even with
-# -c), so its count goes to a file here to make it read the whole of L.
-bench_case string-search 2 check_search -O "$out/grep-count.out" -- "$kivo" -K "$word" L ::: \
+bench_case sort 0.75 check_sort -- "$kivo" -s S1 ::: LC_ALL=C sort -s -k1,1 S1
+bench_case string-search 1.25 check_search -- "$kivo" -K "$word" L ::: \
   LC_ALL=C grep -F -c "$word" L
-bench_case references 1.5 check_refs -- "$kivo" -e '$11. $[B]11.$m' S ::: "$kivo" -e '$11. $11.$m' S
-bench_case table-of-contents 2 check_index -- "$kivo" -i S ::: "$kivo" S
-bench_case tag-mode 2 check_tag -- "$kivo" -T T ::: "$kivo" S
+bench_case references 1.3 check_refs -- "$kivo" -e '$11. $[B]11.$m' S ::: "$kivo" -e '$11. $11.$m' S
+bench_case table-of-contents 1.5 check_index -- "$kivo" -i S ::: "$kivo" S
+bench_case tag-mode 1.5 check_tag -- "$kivo" -T T ::: "$kivo" S
+bench_case lf-only-4x 5 check_lf_only -- "$kivo" -a12 LF4 ::: "$kivo" -a12 LF1
+bench_case cr-only-4x 5 check_cr_only -- "$kivo" -a12 CR4 ::: "$kivo" -a12 CR1
+bench_case long-line-4x 5 check_long_line -- "$kivo" -a1s zz -e '$11.$m' W4 ::: \
+  "$kivo" -a1s zz -e '$11.$m' W1
+bench_case long-line-format-4x 5 check_long_line -- "$kivo" -e '$1s/zz/.$m' W4 ::: \
+  "$kivo" -e '$1s/zz/.$m' W1
 
-# Peak RSS of kivo L (from the plain pass) and of kivo S (the peer of the table
-# of contents): both at most 5 MiB, and L within 256 KiB of S.
+# Peak RSS of kivo L and of kivo S (from the two plain passes): both at most
+# 3 MiB, and L within 256 KiB of S.
 mem_result=$(awk -v l="$rss_l" -v s="$rss_s" 'BEGIN {
   if (l <= 0 || s <= 0) { print "-"; exit }
   d = l - s; if (d < 0) d = -d
-  print (l <= 5120 && s <= 5120 && d <= 256 ? "met" : "MISSED") }')
-printf '\nmemory: peak RSS kivo L %s KiB, kivo S %s KiB (goal: both <= 5120 KiB, L within 256 KiB of S): %s\n' \
+  print (l <= 3072 && s <= 3072 && d <= 256 ? "met" : "MISSED") }')
+printf '\nmemory: peak RSS kivo L %s KiB, kivo S %s KiB (goal: both <= 3072 KiB, L within 256 KiB of S): %s\n' \
   "$rss_l" "$rss_s" "$mem_result"
 printf '\ncases (KIVO  vs  peer, run in bench/out/):\n'
 printf '%s\n' "${legend[@]}"

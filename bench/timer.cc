@@ -1,7 +1,8 @@
 // Times a command against its peer: one warm-up run of each, then RUNS runs
-// of each, alternating the two. Every run gets standard input and standard
-// output on /dev/null and standard error on ERRFILE (or /dev/null). Prints
-// one line:
+// of each, alternating the two. Every run gets standard input on /dev/null,
+// standard output on its side's output file (truncated for every run; -A and
+// -B name them, /dev/null when not given) and standard error on ERRFILE (or
+// /dev/null). Prints one line:
 //
 //   <median A ms> <median B ms> <peak RSS A KiB> <peak RSS B KiB> <note>
 //
@@ -11,11 +12,11 @@
 // slow case cannot hold up the whole benchmark; one past TIMEOUT seconds is
 // killed. Words NAME=VALUE before a command are set in its environment.
 //
-// -O FILE sends the standard output of B to FILE instead (truncated for every
-// run), for a peer that changes what it does when its output is /dev/null:
-// GNU grep then stops at the first match, even with -c.
+// Output to /dev/null hides the cost of real output and lets a tool skip work
+// (GNU grep stops at its first match there, even with -c), so the benchmark
+// gives both sides a file.
 //
-// Usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-O FILE]
+// Usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-A FILE] [-B FILE]
 //              -- A... [::: B...]
 #include <errno.h>
 #include <fcntl.h>
@@ -49,6 +50,7 @@ struct Settings {
   double slow = 8;
   double timeout = 60;
   const char* err_file = "/dev/null";
+  const char* a_out_file = "/dev/null";
   const char* b_out_file = "/dev/null";
 };
 
@@ -146,9 +148,9 @@ Command parse_command(std::vector<char*> words) {
 }
 
 int usage() {
-  fprintf(
-      stderr,
-      "usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-O FILE] -- A... [::: B...]\n");
+  fprintf(stderr,
+          "usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-A FILE] [-B FILE] -- A... "
+          "[::: B...]\n");
   return 2;
 }
 
@@ -167,7 +169,9 @@ int main(int argc, char** argv) {
       set.timeout = atof(argv[i + 1]);
     } else if (strcmp(argv[i], "-e") == 0) {
       set.err_file = argv[i + 1];
-    } else if (strcmp(argv[i], "-O") == 0) {
+    } else if (strcmp(argv[i], "-A") == 0) {
+      set.a_out_file = argv[i + 1];
+    } else if (strcmp(argv[i], "-B") == 0) {
       set.b_out_file = argv[i + 1];
     } else {
       return usage();
@@ -192,6 +196,7 @@ int main(int argc, char** argv) {
 
   std::vector<Command> commands;
   commands.push_back(parse_command(a_words));
+  commands.back().out_file = set.a_out_file;
   if (second) {
     commands.push_back(parse_command(b_words));
     commands.back().out_file = set.b_out_file;

@@ -4,11 +4,16 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <utility>
 
 namespace kivo {
+
+namespace {
+uint64_t next_file_id = 0;
+}  // namespace
 
 InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
     : fd_(fd),
@@ -19,7 +24,8 @@ InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
       next_read_(read_size),
       base_(start),
       cur_(buf_.get()),
-      end_(buf_.get()) {}
+      end_(buf_.get()),
+      file_id_(++next_file_id) {}
 
 InStream InStream::from_bytes(std::string_view bytes) {
   InStream s;
@@ -46,6 +52,8 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     base_ = o.base_;
     cur_ = std::exchange(o.cur_, nullptr);
     end_ = std::exchange(o.end_, nullptr);
+    ahead_ = o.ahead_;
+    file_id_ = std::exchange(o.file_id_, 0);
   }
   return *this;
 }
@@ -71,19 +79,22 @@ void InStream::seek_outside(int64_t pos) {
   next_read_ = read_size_ < kSeekReadSize ? read_size_ : kSeekReadSize;
 }
 
-// REQUIRES: cur_ == end_. Appends the next read to the buffered run, or
-// starts a new run at the current position when the buffer is full.
+// REQUIRES: cur_ == end_. Appends the next read to the buffered run (a
+// shorter one where the buffer has less room left), or starts a new run at
+// the current position when the buffer is full. Filling the buffer to the
+// last byte keeps a file that fits whole in one run, its end included.
 bool InStream::refill() {
   if (at_eof_ || fd_ < 0) return false;
   size_t used = static_cast<size_t>(end_ - buf_.get());
-  if (capacity_ - used < next_read_) {
+  if (used == capacity_) {
     base_ += used;
     used = 0;
     cur_ = end_ = buf_.get();
   }
   const int64_t pos = base_ + used;
+  const size_t size = capacity_ - used < next_read_ ? capacity_ - used : next_read_;
   for (;;) {
-    ssize_t n = pread(fd_, buf_.get() + used, next_read_, pos);
+    ssize_t n = pread(fd_, buf_.get() + used, size, pos);
     if (n > 0) {
       end_ += n;
       next_read_ = next_read_ * 2 < read_size_ ? next_read_ * 2 : read_size_;
@@ -143,9 +154,86 @@ void OutStream::write(const void* data, size_t n) {
 }
 
 bool OutStream::flush() {
+  write_pending_range();
   if (len_ > 0) write_through(buf_.get(), len_);
   len_ = 0;
   return !failed_;
+}
+
+// ---- Ranges of an input file ----------------------------------------------
+//
+// A waiting range holds a duplicate of the input's descriptor, so that it
+// can be written out after the input is closed. Ranges shorter than
+// kKernelCopyMin are not worth the system calls and go through plain reads.
+
+namespace {
+constexpr uint64_t kKernelCopyMin = 64 * 1024;
+constexpr size_t kReadChunk = 16 * 1024;  // bytes of a plain read of a range
+}  // namespace
+
+void OutStream::write_range(const InStream& in, int64_t offset, uint64_t n) {
+  if (range_fd_ >= 0 && len_ == 0 && follows_range(in, offset)) {
+    range_length_ += n;
+  } else {
+    flush();
+    range_fd_ = failed_ ? -1 : fcntl(in.fd(), F_DUPFD_CLOEXEC, 0);
+    range_from_ = offset;
+    range_length_ = n;
+    if (range_fd_ < 0 && !failed_) copy_by_reads(in.fd(), offset, n);
+  }
+  total_ += n;
+  note_range(in, offset + static_cast<int64_t>(n));
+}
+
+void OutStream::write_pending_range() {
+  if (range_fd_ < 0) return;
+  int64_t from = range_from_;
+  uint64_t n = range_length_;
+  if (!failed_ && !kernel_refused_ && n >= kKernelCopyMin &&
+      !copy_in_kernel(range_fd_, &from, &n)) {
+    kernel_refused_ = true;
+  }
+  if (!failed_ && n > 0) copy_by_reads(range_fd_, from, n);
+  ::close(range_fd_);
+  range_fd_ = -1;
+}
+
+// Copies in the kernel, copy_file_range first, else sendfile, advancing
+// *offset and *n. Returns false where the output (or the input) refuses or
+// a copy fails: the rest then goes through plain reads and writes, which
+// meet any real failure the way every other write does.
+bool OutStream::copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n) {
+  while (*n > 0) {
+    const bool ranges = !ranges_refused_;  // copy_file_range still worth trying
+    const size_t chunk = *n < (1u << 30) ? static_cast<size_t>(*n) : (1u << 30);
+    off_t at = *offset;
+    ssize_t done = ranges ? copy_file_range(from_fd, &at, fd_, nullptr, chunk, 0)
+                          : sendfile(fd_, from_fd, &at, chunk);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && ranges) {
+      ranges_refused_ = true;
+      continue;
+    }
+    if (done <= 0) return false;
+    *offset += done;
+    *n -= static_cast<uint64_t>(done);
+  }
+  return true;
+}
+
+// Reads that come up short (a file that shrank) end the range, as they end
+// the stream's own reads.
+void OutStream::copy_by_reads(int from_fd, int64_t offset, uint64_t n) {
+  uint8_t chunk[kReadChunk];
+  while (n > 0 && !failed_) {
+    size_t want = n < kReadChunk ? static_cast<size_t>(n) : kReadChunk;
+    ssize_t got = pread(from_fd, chunk, want, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    write_through(chunk, static_cast<size_t>(got));
+    offset += got;
+    n -= static_cast<uint64_t>(got);
+  }
 }
 
 bool OutStream::close() {

@@ -14,13 +14,21 @@
 // streams. A memory stream over a byte string behaves the same and makes
 // tests small.
 //
+// A stream also keeps a memory of what the last long forward searches found
+// ahead (see Lookahead), so that a search that starts again inside the same
+// bytes goes straight to the answer instead of reading them once more.
+//
 // OutStream writes bytes unchanged through a large buffer (small writes are
 // copied, large ones go straight through) and remembers whether any write
 // failed; after a failure it writes nothing more. A text stream (standard
 // error) inserts a CR before every LF it is given. A stream that converts
 // for display passes the bytes it finally writes through a DisplayConverter
 // (set once, when the stream is set up); every other stream writes them as
-// they are.
+// they are. A plain descriptor stream that does not convert can also write a
+// range of an input file: ranges that follow one another in the file with
+// nothing written between them are joined, and a long one is copied in the
+// kernel when the stream next writes out, with plain reads and writes where
+// the output refuses such copies.
 #pragma once
 
 #include <sys/types.h>
@@ -37,6 +45,24 @@
 namespace kivo {
 
 constexpr int kEof = -1;
+
+// What forward searches learnt about the bytes ahead. The line and field
+// operations set and use it; the stream only keeps it. Positions are file
+// offsets; a negative `from` means nothing is known.
+struct Lookahead {
+  // No LF stands in [lf_from, lf_at); lf_at holds an LF, or is the end of
+  // the file when lf_at_end.
+  int64_t lf_from = -1;
+  int64_t lf_at = -1;
+  bool lf_at_end = false;
+  // A field walk (see field_positioning.h) that starts at field_from, with
+  // `separator` in force, meets its first CR, blank or separator character
+  // at field_at, or the end of the file there when field_at_end.
+  int64_t field_from = -1;
+  int64_t field_at = -1;
+  bool field_at_end = false;
+  uint16_t separator = 0;
+};
 
 class InStream {
  public:
@@ -63,6 +89,10 @@ class InStream {
   ~InStream();
 
   bool is_open() const { return buf_ != nullptr; }
+  // The descriptor read (-1 for a memory stream), and a number that tells
+  // this stream's file from any other opened in the run.
+  int fd() const { return fd_; }
+  uint64_t file_id() const { return file_id_; }
 
   // The next byte (0..255), or kEof at the end and on every later read until
   // a seek. A read error counts as the end.
@@ -83,6 +113,14 @@ class InStream {
     }
     seek_outside(pos);
   }
+  // Moves to `pos`, known to be the end of the file, in the end-of-file
+  // state without reading.
+  void seek_to_end(int64_t pos) {
+    seek(pos);
+    at_eof_ = true;
+  }
+
+  Lookahead& lookahead() { return ahead_; }
 
   // Fast paths for the data layer: the bytes buffered from the current
   // position on, reading first when none are; empty only at the end. The
@@ -115,6 +153,8 @@ class InStream {
   int64_t base_ = 0;      // file position of buf_[0]
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;  // end of the buffered run
+  Lookahead ahead_;
+  uint64_t file_id_ = 0;
 };
 
 class OutStream {
@@ -157,6 +197,28 @@ class OutStream {
   // message keeps the bytes it has on disk). Buffered bytes go out first.
   void write_verbatim(std::string_view s);
 
+  // ---- Ranges of an input file ----
+  // May write_range be used? True for a plain descriptor stream (not a text
+  // stream, not a memory sink, not converting); the one place that decides.
+  bool kernel_copies_allowed() const {
+    return fd_ >= 0 && !text_ && sink_ == nullptr && converter_ == nullptr;
+  }
+  // Were the last bytes written those of `in`'s file up to `offset`?
+  bool follows_range(const InStream& in, int64_t offset) const {
+    return range_file_ == in.file_id() && range_end_ == offset && range_total_ == total_;
+  }
+  // Tells the stream that the bytes just written were `in`'s file up to `end`.
+  void note_range(const InStream& in, int64_t end) {
+    range_file_ = in.file_id();
+    range_end_ = end;
+    range_total_ = total_;
+  }
+  // Writes the n bytes of `in`'s file from `offset` on, as the file holds
+  // them, after everything written so far; joined to the range before when
+  // it follows on. REQUIRES: kernel_copies_allowed(), in.fd() >= 0, and the
+  // file holds those bytes.
+  void write_range(const InStream& in, int64_t offset, uint64_t n);
+
  private:
   void put_raw(uint8_t b) {
     if (len_ == kBufferSize) flush();
@@ -167,6 +229,9 @@ class OutStream {
   void write_bytes(const uint8_t* p, size_t n);
   void write_converted(const uint8_t* p, size_t n);
   void finish_conversion();
+  void write_pending_range();
+  bool copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n);
+  void copy_by_reads(int from_fd, int64_t offset, uint64_t n);
 
   int fd_ = -1;
   bool owns_ = false;
@@ -178,6 +243,17 @@ class OutStream {
   uint64_t total_ = 0;
   std::unique_ptr<DisplayConverter> converter_;
   std::string converted_;  // scratch for the converted bytes of one write
+  // The range waiting to be written before the buffered bytes: a descriptor
+  // of its own (-1 when none waits), where it starts, its length.
+  int range_fd_ = -1;
+  int64_t range_from_ = 0;
+  uint64_t range_length_ = 0;
+  bool kernel_refused_ = false;  // the output refused an in-kernel copy
+  bool ranges_refused_ = false;  // ... or copy_file_range only
+  // The last range written (see follows_range).
+  uint64_t range_file_ = 0;
+  int64_t range_end_ = -1;
+  uint64_t range_total_ = 0;
 };
 
 // Writes the n bytes at p to fd whole, writing on after a short write and

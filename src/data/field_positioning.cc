@@ -41,6 +41,89 @@ size_t field_run(std::span<const uint8_t> w, size_t limit, uint16_t separator) {
   return i;
 }
 
+// Field walks that went at least this far are remembered (see Lookahead).
+constexpr int64_t kRememberedWalk = 1024;
+
+// Walks to the end of the field the stream stands in (a character boundary)
+// and reads the character that ends it: a CR, or the separator in force (a
+// blank with separator 0). Returns that character, or kEof.
+//
+// A walk that went a long way is remembered, and a walk from a later
+// position inside it that is also a character boundary of the remembered
+// walk goes straight to the same end. A position right after a byte that is
+// no lead byte is one: that byte ends a character whichever walk reads it.
+int read_field_end(InStream& in, uint16_t separator) {
+  const int64_t from = in.tell();
+  Lookahead& ahead = in.lookahead();
+  bool remember = true;
+  if (ahead.field_from >= 0 && ahead.separator == separator && ahead.field_from <= from &&
+      from <= ahead.field_at) {
+    std::span<const uint8_t> before = in.behind(from - 1);
+    if (from == ahead.field_from || (!before.empty() && !is_lead(before[0]))) {
+      if (ahead.field_at_end) {
+        in.seek_to_end(ahead.field_at);
+        return kEof;
+      }
+      in.seek(ahead.field_at);
+      remember = false;
+    }
+  }
+  for (;;) {
+    in.advance(field_run(in.window(), SIZE_MAX, separator));
+    const int64_t at = in.tell();
+    int c = read_char(in);
+    const bool at_end = c == kEof;
+    if (!at_end && c != '\r' && !ends_field(c, separator)) continue;
+    if (remember && at - from >= kRememberedWalk) {
+      ahead.field_from = from;
+      ahead.field_at = at;
+      ahead.field_at_end = at_end;
+      ahead.separator = separator;
+    }
+    return c;
+  }
+}
+
+// Copies the field at the current position into buf: at most m bytes, never
+// half of a double-byte character, then a NUL. Returns the bytes stored and
+// sets *rest_of_line when the stream stands inside the line still, else it
+// has passed the line end.
+size_t copy_field_start(InStream& in, uint16_t separator, char* buf, size_t m, bool* rest_of_line) {
+  size_t count = 0;
+  *rest_of_line = true;
+  for (;;) {
+    std::span<const uint8_t> w = in.window();
+    size_t run = field_run(w, m - count, separator);
+    if (run > 0) {
+      memcpy(buf + count, w.data(), run);
+      count += run;
+      in.advance(run);
+    }
+    int c = read_char(in);
+    if (c == kEof) {
+      *rest_of_line = false;
+      break;
+    }
+    if (separator != 0 && c == separator) break;
+    if (c > 0xFF) {
+      if (count + 2 > m) break;
+      buf[count++] = static_cast<char>(c >> 8);
+      buf[count++] = static_cast<char>(c & 0xFF);
+      continue;
+    }
+    if (c == '\r') {
+      in.get();
+      *rest_of_line = false;
+      break;
+    }
+    if (separator == 0 && is_blank_char(c)) break;
+    if (count == m) break;
+    buf[count++] = static_cast<char>(c);
+  }
+  buf[count] = '\0';
+  return count;
+}
+
 }  // namespace
 
 bool position_line(InStream& in, std::string_view mark, int n) {
@@ -63,15 +146,14 @@ bool position_line(InStream& in, std::string_view mark, int n) {
 }
 
 bool position_field(InStream& in, uint16_t separator, int n) {
-  for (int i = 1; i < n;) {
-    in.advance(field_run(in.window(), SIZE_MAX, separator));
-    int c = read_char(in);
+  for (int i = 1; i < n; ++i) {
+    int c = read_field_end(in, separator);
     if (c == kEof) return false;
     if (c == '\r') {
       in.get();
       return false;
     }
-    if (separator == 0 && is_blank_char(c)) {
+    if (separator == 0) {
       int b;
       do {
         b = in.get();
@@ -82,54 +164,15 @@ bool position_field(InStream& in, uint16_t separator, int n) {
         return false;
       }
       in.unget();
-      ++i;
-    } else if (separator != 0 && c == separator) {
-      ++i;
     }
   }
   return true;
 }
 
 size_t copy_field(InStream& in, uint16_t separator, char* buf, size_t m) {
-  size_t count = 0;
-  for (;;) {
-    std::span<const uint8_t> w = in.window();
-    size_t run = field_run(w, m - count, separator);
-    if (run > 0) {
-      memcpy(buf + count, w.data(), run);
-      count += run;
-      in.advance(run);
-    }
-    int c = read_char(in);
-    if (c == kEof) break;
-    if (separator != 0 && c == separator) {
-      skip_line(in);
-      break;
-    }
-    if (c > 0xFF) {
-      if (count + 2 > m) {
-        skip_line(in);
-        break;
-      }
-      buf[count++] = static_cast<char>(c >> 8);
-      buf[count++] = static_cast<char>(c & 0xFF);
-      continue;
-    }
-    if (c == '\r') {
-      in.get();
-      break;
-    }
-    if (separator == 0 && is_blank_char(c)) {
-      skip_line(in);
-      break;
-    }
-    if (count == m) {
-      skip_line(in);
-      break;
-    }
-    buf[count++] = static_cast<char>(c);
-  }
-  buf[count] = '\0';
+  bool rest_of_line = false;
+  size_t count = copy_field_start(in, separator, buf, m, &rest_of_line);
+  if (rest_of_line) skip_line(in);
   return count;
 }
 
@@ -158,16 +201,15 @@ bool position_line_by_content(InStream& in, const RecordSyntax& syntax, const ch
 
 bool position_field_by_content(InStream& in, uint16_t separator, const char* s) {
   char copy[kFieldCompareBytes + 1];
-  int64_t line = in.tell();
-  for (int k = 1;; ++k) {
-    in.seek(line);
-    if (!position_field(in, separator, k)) return false;
-    int64_t field = in.tell();
-    copy_field(in, separator, copy, kFieldCompareBytes);
-    if (strncmp(copy, s, kFieldCompareBytes) == 0) {
-      in.seek(field);
-      return true;
-    }
+  for (;;) {
+    const int64_t field = in.tell();
+    bool rest_of_line = false;
+    copy_field_start(in, separator, copy, kFieldCompareBytes, &rest_of_line);
+    in.seek(field);
+    if (strncmp(copy, s, kFieldCompareBytes) == 0) return true;
+    // Field k + 1 from the start of field k is field k + 1 from the line
+    // start: each field is walked once.
+    if (!position_field(in, separator, 2)) return false;
   }
 }
 

@@ -45,7 +45,9 @@ bool position_line_by_content(InStream& in, const RecordSyntax& syntax, const ch
 // REQUIRES: the stream stands at the start of field 1 of a line. Finds the
 // first field of the line whose copy (copy_field of at most
 // kFieldCompareBytes) equals s cut to kFieldCompareBytes; no later line is
-// searched. Stream afterwards: found, at the field's first byte.
+// searched. Walks the line once, however many fields it holds.
+// Stream afterwards: found, at the field's first byte; not found, at the
+// start of the next line or at the end.
 bool position_field_by_content(InStream& in, uint16_t separator, const char* s);
 
 // Copies the field at the current position into buf: at most m bytes, never

@@ -19,6 +19,17 @@ namespace {
 // for the compiler to turn the loop into vector operations.
 constexpr size_t kStep = 128;
 
+// Searches for an LF that went at least this far are remembered (see
+// Lookahead); shorter ones are cheap to repeat.
+constexpr int64_t kRememberedSearch = 1024;
+
+void remember_lf(Lookahead& ahead, int64_t from, int64_t at, bool at_end) {
+  if (at - from < kRememberedSearch) return;
+  ahead.lf_from = from;
+  ahead.lf_at = at;
+  ahead.lf_at_end = at_end;
+}
+
 // One step over p[0..kStep), taken when p[0..kStep] (one byte more) shows
 // every CR followed by LF, every LF from p[1] on after a CR, no LF followed
 // by `first`, and at least one LF (long lines are cheaper one by one). Adds
@@ -117,6 +128,16 @@ size_t column_run(std::span<const uint8_t> w, size_t columns) {
   return i;
 }
 
+// Does a remembered LF search show that the line at the current position
+// runs past the window w? Then plain_run would search the whole window for
+// nothing.
+bool line_runs_past(InStream& in, std::span<const uint8_t> w) {
+  const Lookahead& ahead = in.lookahead();
+  const int64_t here = in.tell();
+  return ahead.lf_from >= 0 && ahead.lf_from <= here && here <= ahead.lf_at &&
+         ahead.lf_at - here >= static_cast<int64_t>(w.size());
+}
+
 }  // namespace
 
 LineKind classify_line(InStream& in, std::string_view mark, int64_t* after_mark) {
@@ -151,12 +172,30 @@ LineKind classify_line(InStream& in, std::string_view mark, int64_t* after_mark)
 }
 
 int skip_line(InStream& in) {
+  // A line with no LF for a long way (a file of CR line ends, one long line)
+  // is searched to its LF once; a later skip from inside it goes straight
+  // there.
+  const int64_t from = in.tell();
+  Lookahead& ahead = in.lookahead();
+  if (ahead.lf_from >= 0 && ahead.lf_from <= from && from <= ahead.lf_at) {
+    if (ahead.lf_at_end) {
+      in.seek_to_end(ahead.lf_at);
+      return kEof;
+    }
+    in.seek(ahead.lf_at + 1);
+    return '\n';
+  }
   for (;;) {
     std::span<const uint8_t> w = in.window();
-    if (w.empty()) return kEof;
+    if (w.empty()) {
+      remember_lf(ahead, from, in.tell(), true);
+      return kEof;
+    }
     const void* lf = memchr(w.data(), '\n', w.size());
     if (lf != nullptr) {
-      in.advance(static_cast<const uint8_t*>(lf) - w.data() + 1);
+      in.advance(static_cast<const uint8_t*>(lf) - w.data());
+      remember_lf(ahead, from, in.tell(), false);
+      in.advance(1);
       return '\n';
     }
     in.advance(w.size());
@@ -233,6 +272,7 @@ int skip_plain_lines(InStream& in, std::string_view mark) {
   for (;;) {
     std::span<const uint8_t> w = in.window();
     if (w.empty() || w[0] == first) return total;  // at a record line, most likely
+    if (line_runs_past(in, w)) return total;
     int lines = 0;
     size_t n = plain_run(w, first, &lines);
     if (n == 0) return total;
@@ -246,6 +286,7 @@ void copy_plain_lines(InStream& in, OutStream& out, std::string_view mark) {
   for (;;) {
     std::span<const uint8_t> w = in.window();
     if (w.empty() || w[0] == first) return;  // at a record line, most likely
+    if (line_runs_past(in, w)) return;
     int lines = 0;
     size_t n = plain_run(w, first, &lines);
     if (n == 0) return;
@@ -270,6 +311,23 @@ void copy_bytes(InStream& in, OutStream& out, uint64_t n) {
     in.advance(k);
     n -= k;
   }
+}
+
+void copy_known_bytes(InStream& in, OutStream& out, int64_t offset, uint64_t n) {
+  const int64_t end = offset + static_cast<int64_t>(n);
+  if (in.fd() >= 0 && out.kernel_copies_allowed()) {
+    if (out.follows_range(in, offset)) {
+      out.write_range(in, offset, n);
+      in.seek(end);
+      return;
+    }
+    in.seek(offset);
+    copy_bytes(in, out, n);
+    out.note_range(in, end);
+    return;
+  }
+  in.seek(offset);
+  copy_bytes(in, out, n);
 }
 
 }  // namespace kivo

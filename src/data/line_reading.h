@@ -81,6 +81,13 @@ void copy_plain_lines(InStream& in, OutStream& out, std::string_view mark);
 // REQUIRES: from <= tell(). Stream afterwards: where it was.
 bool passed_clean_lines(InStream& in, int64_t from);
 
+// Copies the n bytes from `offset` on unchanged, known to be in the file
+// (the scan read them). Text that follows on from the text copied just
+// before goes to the output as a range of the file (see OutStream), where
+// the output allows it: a run of such texts costs no read of its own.
+// Stream afterwards: after them.
+void copy_known_bytes(InStream& in, OutStream& out, int64_t offset, uint64_t n);
+
 // Copies the next n bytes unchanged (fewer at the end).
 // Stream afterwards: after them, or at the end.
 void copy_bytes(InStream& in, OutStream& out, uint64_t n);

@@ -113,11 +113,11 @@ void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const Re
         p += 2;
         break;
       case '0':
-        in.seek(slot.offset);
         // Clean text is what the line by line copy would write.
         if (slot.clean_length > 0) {
-          copy_bytes(in, out, slot.clean_length);
+          copy_known_bytes(in, out, slot.offset, slot.clean_length);
         } else {
+          in.seek(slot.offset);
           copy_to_record_end(in, out, how.syntax.mark);
         }
         column = 0;

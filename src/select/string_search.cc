@@ -237,35 +237,46 @@ Verdict search_window(InStream& in, const Needle& nd, std::string_view mark, int
   return Verdict::Open;
 }
 
-}  // namespace
-
-void string_filter(const Options& options, InStream& in, RecordTable& table, int n) {
-  for (int i = 0; i < n; ++i) {
-    RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & kSelected)) continue;
-    int64_t next = i + 1 < n ? table.slot(i + 1).offset : -1;
-    in.seek(slot.offset);
-    if (!string_search(in, options.search_string, options.syntax.mark, next)) {
-      slot.flags &= ~kSelected;
-    }
-  }
-}
-
-bool string_search(InStream& in, const char* s, std::string_view mark, int64_t next_record) {
+// string_search with the window's preparation of s done once: `nd` is null
+// when the window cannot decide for s.
+bool search_record(InStream& in, const char* s, std::string_view mark, const Needle* nd,
+                   int64_t next_record) {
   int64_t after_mark = in.tell();
   if (classify_line(in, mark, &after_mark) != LineKind::Record) return false;
   in.seek(after_mark);  // the mark itself is never searched
-  Needle nd;
-  const bool windowed = prepare_needle(s, mark, &nd);
   for (;;) {
-    if (windowed) {
-      Verdict v = search_window(in, nd, mark, next_record);
+    if (nd != nullptr) {
+      Verdict v = search_window(in, *nd, mark, next_record);
       if (v != Verdict::Open) return v == Verdict::Found;
     }
     LineScan r = scan_line(in, s);
     if (r == LineScan::Found) return true;
     if (r == LineScan::End || !next_line_of_record(in, mark)) return false;
   }
+}
+
+}  // namespace
+
+void string_filter(const Options& options, InStream& in, RecordTable& table, int n) {
+  // The string is looked at once for all records: its length must not
+  // count once per record.
+  const char* s = options.search_string;
+  const std::string_view mark = options.syntax.mark;
+  Needle nd;
+  const bool windowed = prepare_needle(s, mark, &nd);
+  for (int i = 0; i < n; ++i) {
+    RecordSlot& slot = table.slot(i);
+    if (!(slot.flags & kSelected)) continue;
+    int64_t next = i + 1 < n ? table.slot(i + 1).offset : -1;
+    in.seek(slot.offset);
+    if (!search_record(in, s, mark, windowed ? &nd : nullptr, next)) slot.flags &= ~kSelected;
+  }
+}
+
+bool string_search(InStream& in, const char* s, std::string_view mark, int64_t next_record) {
+  Needle nd;
+  const bool windowed = prepare_needle(s, mark, &nd);
+  return search_record(in, s, mark, windowed ? &nd : nullptr, next_record);
 }
 
 }  // namespace kivo

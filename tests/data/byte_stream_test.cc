@@ -357,6 +357,53 @@ std::string read_all(InStream& in) {
   return s;
 }
 
+std::string file_bytes(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY);
+  char chunk[4096];
+  for (ssize_t n; fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+  if (fd >= 0) close(fd);
+  return bytes;
+}
+
+// Ranges of an input file among plain writes: joined where one follows the
+// other with nothing between, long ones copied in the kernel, and the same
+// bytes where the output refuses such copies (a file opened for appending)
+// or the input is closed before the stream writes out. Texts through a
+// memory sink or a text stream never ask for ranges.
+TEST(OutStream, RangesOfAnInputFileKeepTheirPlaceInTheOutput) {
+  TempFile input;
+  const std::string data = pattern(300000);
+  input.write_at(0, data);
+  for (int flags : {O_TRUNC, O_APPEND}) {
+    SCOPED_TRACE(flags == O_APPEND ? "appending" : "plain file");
+    TempFile output;
+    std::string want;
+    {
+      OutStream out(open(output.path().c_str(), O_WRONLY | flags), true);
+      ASSERT_TRUE(out.kernel_copies_allowed());
+      InStream in = input.open_stream();
+      InStream other = input.open_stream();  // the same file, another stream
+      out.write("head");
+      out.write_range(in, 0, 100000);   // long: in the kernel
+      out.write_range(in, 100000, 50);  // follows on: joined
+      EXPECT_TRUE(out.follows_range(in, 100050));
+      EXPECT_FALSE(out.follows_range(other, 100050));
+      out.put('|');
+      EXPECT_FALSE(out.follows_range(in, 100050));  // a byte came between
+      out.write_range(in, 7, 10);                   // short, after the byte
+      out.write_range(other, 200000, 90000);
+      want =
+          "head" + data.substr(0, 100050) + "|" + data.substr(7, 10) + data.substr(200000, 90000);
+      // Both inputs close here; the waiting range is written after that.
+    }
+    EXPECT_TRUE(file_bytes(output.path()) == want);
+  }
+  std::string sink;
+  EXPECT_FALSE(OutStream(&sink).kernel_copies_allowed());
+  EXPECT_FALSE(OutStream(2, false, true).kernel_copies_allowed());
+}
+
 TEST(SeekableStandardInput, PipeIsCopiedIntoASeekableFile) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

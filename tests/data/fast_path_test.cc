@@ -7,11 +7,14 @@
 // reading of the rules in the data-layer headers gives; the reading is
 // written out below, one byte at a time.
 #include <gtest/gtest.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/options.h"
@@ -203,6 +206,21 @@ void ref_write_field(Ref& r, std::string& out, uint16_t sep) {
   }
 }
 
+// Fields 1, 2, ... of the line, each found afresh from the line start.
+bool ref_field_by_content(Ref& r, const char* want, uint16_t sep) {
+  const size_t line = r.p;
+  for (int k = 1;; ++k) {
+    r.p = line;
+    if (!ref_position_field(r, k, sep)) return false;
+    const size_t field = r.p;
+    std::string copy = ref_copy_field(r, kFieldCompareBytes, sep);
+    if (strncmp(copy.c_str(), want, kFieldCompareBytes) == 0) {
+      r.p = field;
+      return true;
+    }
+  }
+}
+
 bool ref_position_line(Ref& r, int n, const std::string& mark) {
   if (n < 1) return false;
   if (n == 1) return true;
@@ -256,9 +274,10 @@ struct RefSlot {
   size_t offset;
 };
 
-// The record scan with a fixed line and field address.
+// The record scan with a fixed line and a field by number, or by content
+// when s2 is not empty.
 std::vector<RefSlot> ref_scan(const std::string& s, const std::string& mark, uint16_t sep, int l,
-                              int f) {
+                              int f, const char* s2) {
   std::vector<RefSlot> slots;
   Ref r{s};
   uint16_t line = 0;
@@ -271,7 +290,8 @@ std::vector<RefSlot> ref_scan(const std::string& s, const std::string& mark, uin
     if (kind == LineKind::Plain) continue;
     RefSlot slot{false, "", line, start};
     r.p = after;
-    if (ref_position_line(r, l, mark) && ref_position_field(r, f, sep)) {
+    if (ref_position_line(r, l, mark) &&
+        (*s2 == '\0' ? ref_position_field(r, f, sep) : ref_field_by_content(r, s2, sep))) {
       slot.key = ref_copy_field(r, kKeyBytes, sep);
       slot.selected = true;
     }
@@ -334,6 +354,11 @@ std::string random_input(std::mt19937& rng, const std::string& mark) {
   return s;
 }
 
+// Strings a field is looked for by, from the bytes of the inputs; the last
+// is longer than a compared field.
+const char* const kFieldStrings[] = {"a", "x", "ab", "\x81\x40",
+                                     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
+
 const std::string kMarks[] = {"@", "@", "@@", "a@", "\x81", "\x81@", "\r", "\n", "", ",", "@\n"};
 const uint16_t kSeparators[] = {0, 0, ',', '@', '\t', 0x8140, 0x815C, '\r', '\n', 0x40};
 
@@ -359,16 +384,16 @@ std::string show(const std::string& s) { return testing::PrintToString(s); }
 
 // ---- The comparison ---------------------------------------------------------
 
-// One random operation at a random position, fast against the rules.
-void check_one(InStream& in, const std::string& s, const Options& options, std::mt19937& rng) {
+// One random operation at `start`, fast against the rules.
+void check_one_at(InStream& in, const std::string& s, const Options& options, std::mt19937& rng,
+                  size_t start) {
   const std::string mark(options.syntax.mark);
   const uint16_t separator = options.syntax.separator;
-  const size_t start = rng() % (s.size() + 1);
   in.seek(static_cast<int64_t>(start));
   Ref r{s, start};
   std::string fast;
   std::string slow;
-  const int op = static_cast<int>(rng() % 14);
+  const int op = static_cast<int>(rng() % 15);
   SCOPED_TRACE(testing::Message() << "operation " << op << " at " << start);
   {
     OutStream out(&fast);
@@ -461,10 +486,21 @@ void check_one(InStream& in, const std::string& s, const Options& options, std::
         }
         break;
       }
+      case 14: {
+        const char* want = kFieldStrings[rng() % (sizeof kFieldStrings / sizeof kFieldStrings[0])];
+        ASSERT_EQ(position_field_by_content(in, separator, want),
+                  ref_field_by_content(r, want, separator));
+        break;
+      }
     }
   }
   EXPECT_EQ(fast, slow);
   EXPECT_EQ(in.tell(), static_cast<int64_t>(r.p)) << show(s.substr(start, 40));
+}
+
+// One random operation at a random position.
+void check_one(InStream& in, const std::string& s, const Options& options, std::mt19937& rng) {
+  check_one_at(in, s, options, rng, rng() % (s.size() + 1));
 }
 
 // Is [from, to) of s whole lines that end in CR LF, with no other CR or LF?
@@ -482,7 +518,8 @@ void check_scan(InStream& in, const std::string& s, const Options& options) {
   const std::string mark(options.syntax.mark);
   const int l = options.address.line;
   const int f = options.address.field;
-  std::vector<RefSlot> want = ref_scan(s, mark, options.syntax.separator, l, f);
+  std::vector<RefSlot> want =
+      ref_scan(s, mark, options.syntax.separator, l, f, options.address.field_string);
   if (want.size() > static_cast<size_t>(kIndexEntries)) return;
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
   in.seek(0);
@@ -544,6 +581,7 @@ TEST(FastPaths, AgreeWithTheByteByByteRules) {
     options.syntax.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
     options.address.line = static_cast<int>(rng() % 3);
     options.address.field = 1 + static_cast<int>(rng() % 3);
+    if (rng() % 4 == 0) options.address.field_string = kFieldStrings[rng() % 5];
     SCOPED_TRACE(testing::Message()
                  << "round " << round << ", mark " << show(mark) << ", separator "
                  << options.syntax.separator << ", input " << show(s));
@@ -552,6 +590,134 @@ TEST(FastPaths, AgreeWithTheByteByByteRules) {
       check_clean_lines(in, s, rng);
       check_scan(in, s, options);
       if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Long stretches with no LF, no CR or no field end: a field that runs over
+// many LF-only lines (record lines among them), lines that end in CR alone,
+// one line of many fields. The remembered searches jump over such stretches
+// when a later search starts inside them; every operation and the scan,
+// started anywhere and in any order, must still give what the rules give.
+std::string long_input(std::mt19937& rng, const std::string& mark) {
+  // No blank, separator or CR: the field walk crosses these bytes.
+  const uint8_t kWalked[] = {0x81, 0x9F, 0xE0, 0xFC, 0x40, 0x5C, 'a', 'x', '@', 0x00, '\n', '\n'};
+  std::string s;
+  for (int part = 1 + static_cast<int>(rng() % 3); part > 0; --part) {
+    switch (rng() % 4) {
+      case 0:
+        s += random_input(rng, mark);
+        break;
+      case 1:
+        // Only lead bytes now and then: a walk's alignment then holds to
+        // the end of the run.
+        for (size_t n = 1000 + rng() % 2500, kinds = rng() % 3 ? sizeof kWalked : 6; n > 0; --n) {
+          s += static_cast<char>(kWalked[rng() % kinds]);
+          if (s.back() == '\n' && rng() % 3 == 0) s += mark;
+        }
+        {
+          // What ends the walk, where the walk's alignment decides: a lead
+          // byte takes a blank, a CR or a separator's lead byte as its trail.
+          const char* ends[] = {"\x81 ", "\x81\r\n", " ", "\x81\x40", "\x81\x81\x5C", "\r", ","};
+          s += ends[rng() % 7];
+        }
+        break;
+      case 2:
+        for (int n = 200 + static_cast<int>(rng() % 400); n > 0; --n) {
+          if (rng() % 2) s += mark;
+          s += rng() % 2 ? "a b" : "\x81\r";
+          s += '\r';
+        }
+        break;
+      default:
+        for (int n = 400 + static_cast<int>(rng() % 400); n > 0; --n) s += rng() % 3 ? "a " : "ab,";
+        break;
+    }
+  }
+  if (rng() % 3 == 0) {
+    // Unix line ends throughout.
+    std::string lf;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) lf += s[i];
+    }
+    s = lf;
+  }
+  return s;
+}
+
+TEST(FastPaths, RememberedSearchesAgreeWithTheRules) {
+  std::mt19937 rng(20261220);
+  for (int round = 0; round < 150; ++round) {
+    const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
+    const std::string s = long_input(rng, mark);
+    Options options;
+    options.syntax.mark = mark;
+    options.syntax.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
+    options.address.line = 1 + static_cast<int>(rng() % 2);
+    options.address.field = 1 + static_cast<int>(rng() % 3);
+    if (rng() % 2 == 0) options.address.field_string = kFieldStrings[rng() % 5];
+    SCOPED_TRACE(testing::Message() << "round " << round << ", mark " << show(mark)
+                                    << ", separator " << options.syntax.separator << ", input "
+                                    << show(s.substr(0, 200)) << " (" << s.size() << " bytes)");
+    // Reads of a few bytes would make these long inputs slow to read.
+    std::vector<InStream> streams;
+    streams.push_back(InStream::from_bytes(s));
+    const size_t sizes[] = {7, 64, 300, 4096};
+    streams.push_back(file_stream(s, sizes[rng() % 4]));
+    for (InStream& in : streams) {
+      check_scan(in, s, options);
+      // Starts near one another, so that searches start inside (and just
+      // before) the stretches that earlier ones passed.
+      size_t start = 0;
+      for (int k = 0; k < 40; ++k) {
+        start = k % 4 == 0 ? rng() % (s.size() + 1) : start + rng() % 96;
+        start = start < 32 ? 0 : start - 32;
+        check_one_at(in, s, options, rng, start > s.size() ? s.size() : start);
+      }
+      check_scan(in, s, options);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string s;
+  for (std::string_view p : pieces) s.append(p);
+  return s;
+}
+
+// A remembered walk serves only searches that start on one of its character
+// boundaries: in a run of lead bytes the two alignments end differently (one
+// pairs the last lead byte with the blank, the other stops at the blank).
+// Every second search starts inside the stretch the one before it passed.
+TEST(FastPaths, RememberedSearchesKeepTheirAlignment) {
+  const std::string leads(2001, '\x81');
+  const std::string as(2000, 'a');
+  const std::string inputs[] = {
+      joined({"@", leads, " b\r\n@c d\r\n"}),
+      joined({"@", leads, "\x81 b\r\n"}),
+      joined({"@", as, as.substr(0, 1000), "\x81 b c\r\n"}),
+      joined({"@", as, "\n@x y\n", std::string(2000, 'z'), " w\n"}),
+  };
+  for (const std::string& s : inputs) {
+    const size_t starts[] = {1, 2, 3, 1000, 1001, 2001, 2002, 2003, 3000};
+    for (size_t a : starts) {
+      for (size_t b : starts) {
+        SCOPED_TRACE(testing::Message() << "from " << a << " then " << b << " in " << s.size());
+        InStream in = InStream::from_bytes(s);
+        for (size_t start : {a, b}) {
+          in.seek(static_cast<int64_t>(start));
+          Ref r{s, start};
+          ASSERT_EQ(position_field(in, 0, 2), ref_position_field(r, 2, 0));
+          ASSERT_EQ(in.tell(), static_cast<int64_t>(r.p));
+        }
+        for (size_t start : {a, b}) {
+          in.seek(static_cast<int64_t>(start));
+          Ref r{s, start};
+          ASSERT_EQ(skip_line(in), ref_skip_line(r));
+          ASSERT_EQ(in.tell(), static_cast<int64_t>(r.p));
+        }
+      }
     }
   }
 }
