@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -12,7 +13,13 @@
 namespace kivo {
 
 namespace {
-uint64_t next_file_id = 0;
+
+FileIdentity identity_of(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  return {true, fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 }  // namespace
 
 InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
@@ -25,7 +32,7 @@ InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
       base_(start),
       cur_(buf_.get()),
       end_(buf_.get()),
-      file_id_(++next_file_id) {}
+      file_id_(identity_of(fd)) {}
 
 InStream InStream::from_bytes(std::string_view bytes) {
   InStream s;
@@ -53,7 +60,7 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     cur_ = std::exchange(o.cur_, nullptr);
     end_ = std::exchange(o.end_, nullptr);
     ahead_ = o.ahead_;
-    file_id_ = std::exchange(o.file_id_, 0);
+    file_id_ = std::exchange(o.file_id_, FileIdentity());
   }
   return *this;
 }
