@@ -23,7 +23,7 @@ class WordReader {
   void step() { ++i_; }
   // The next word as an option's value. When there is none the words are
   // exhausted and the value is the empty string (a literal, so that the
-  // option state never points at this reader, which ends with the parse).
+  // options never point at this reader, which ends with the parse).
   char* next() {
     if (i_ + 1 < argc_) return argv_[++i_];
     exhausted_ = true;

@@ -1,4 +1,4 @@
-// Reading option words into the option state, and the -i reset and -kw rule.
+// Reading option words into the options, and the -i reset and -kw rule.
 #include "run/command_line.h"
 
 #include <gtest/gtest.h>
@@ -358,7 +358,7 @@ TEST(WildcardRule, Cases) {
 }
 
 TEST(ParseOptions, AValueMissingAtTheEndLeavesNoDanglingString) {
-  // The option state must still read the empty string after the parse.
+  // The options must still read the empty string after the parse.
   Words w({"-kw", "-k"});
   Options options;
   CommandLine line;
