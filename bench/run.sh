@@ -86,8 +86,11 @@ fi
 lf_only() { awk -v n="$1" 'BEGIN { s = "@"; while (length(s) < 99) s = s "a"; for (i = 0; i < n; i++) printf "%s\n", s }'; }
 cr_only() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "@a b\r" }'; }
 long_line() { awk -v n="$1" 'BEGIN { printf "@"; for (i = 0; i < n; i++) printf "a " }'; }
+lf_fields() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "@a b c d e f g h\n" }'; }
 lf_only 1000 >"$out/LF1"
 lf_only 4000 >"$out/LF4"
+lf_fields 1000 >"$out/LFF1"
+lf_fields 4000 >"$out/LFF4"
 cr_only 25000 >"$out/CR1"
 cr_only 100000 >"$out/CR4"
 long_line 10000 >"$out/W1"
@@ -131,6 +134,9 @@ check_tag() { cmp -s <("$kivo" -T T) <("$kivo" S); }
 # Field 1 of an LF-only line runs on to the end of the file, as a field ends
 # only at CR or a blank: no record has field 2.
 check_lf_only() { [ -z "$("$kivo" -a12 LF4)" ]; }
+# The fields of line 1 run on over the LFs to the end of the file; none
+# reads "zz", so no record is selected.
+check_lf_fields() { [ -z "$("$kivo" -a1s zz LFF4)" ]; }
 # One record; a line ends at CR, and the byte after it (the next "@") is
 # taken for its LF.
 check_cr_only() {
@@ -210,6 +216,7 @@ bench_case references 1.3 check_refs -- "$kivo" -e '$11. $[B]11.$m' S ::: "$kivo
 bench_case table-of-contents 1.5 check_index -- "$kivo" -i S ::: "$kivo" S
 bench_case tag-mode 1.5 check_tag -- "$kivo" -T T ::: "$kivo" S
 bench_case lf-only-4x 5 check_lf_only -- "$kivo" -a12 LF4 ::: "$kivo" -a12 LF1
+bench_case lf-only-content-4x 5 check_lf_fields -- "$kivo" -a1s zz LFF4 ::: "$kivo" -a1s zz LFF1
 bench_case cr-only-4x 5 check_cr_only -- "$kivo" -a12 CR4 ::: "$kivo" -a12 CR1
 bench_case long-line-4x 5 check_long_line -- "$kivo" -a1s zz -e '$11.$m' W4 ::: \
   "$kivo" -a1s zz -e '$11.$m' W1

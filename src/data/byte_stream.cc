@@ -81,9 +81,13 @@ void InStream::seek_outside(int64_t pos) {
     cur_ = inside ? start + pos : start;
     return;
   }
+  // A seek a little past the end of the run is reading on (one record after
+  // another, each read from its start): the reads keep their full size.
+  const int64_t run_end = base_ + (end_ - start);
+  const bool reading_on = pos > run_end && pos - run_end < static_cast<int64_t>(read_size_);
   base_ = pos;
   cur_ = end_ = start;
-  next_read_ = read_size_ < kSeekReadSize ? read_size_ : kSeekReadSize;
+  if (!reading_on) next_read_ = read_size_ < kSeekReadSize ? read_size_ : kSeekReadSize;
 }
 
 // REQUIRES: cur_ == end_. Appends the next read to the buffered run (a
@@ -94,9 +98,13 @@ bool InStream::refill() {
   if (at_eof_ || fd_ < 0) return false;
   size_t used = static_cast<size_t>(end_ - buf_.get());
   if (used == capacity_) {
-    base_ += used;
-    used = 0;
-    cur_ = end_ = buf_.get();
+    // The new run begins with the last bytes of the old one, so that the
+    // bytes just read stay behind the reading position (see behind()).
+    const size_t kept = capacity_ / 2 < kKeptBehind ? capacity_ / 2 : kKeptBehind;
+    memmove(buf_.get(), buf_.get() + used - kept, kept);
+    base_ += static_cast<int64_t>(used - kept);
+    used = kept;
+    cur_ = end_ = buf_.get() + kept;
   }
   const int64_t pos = base_ + used;
   const size_t size = capacity_ - used < next_read_ ? capacity_ - used : next_read_;

@@ -5,10 +5,12 @@
 // offsets. The stream keeps the bytes it has read in one buffer, up to eight
 // reads' worth (512 KiB), as a single run of the file: reading on appends the
 // next read to the run, and a full buffer starts a new run at the reading
-// position. A seek that lands inside the run only moves a pointer, so that a
+// position, beginning with the old run's last 4 KiB (half the buffer at
+// most). A seek that lands inside the run only moves a pointer, so that a
 // file which fits in the buffer is read once however often it is sought
 // through; any other seek drops the run, and reading goes on from there with
-// a small read (4 KiB) that doubles on each further read up to the full size.
+// a small read (4 KiB) that doubles on each further read up to the full size,
+// or at the size reached when the seek lands less than a read past the run.
 // Reads use pread(), so a stream never depends on the descriptor's own
 // offset. The end-of-file state sticks until the next seek, as with C
 // streams. A memory stream over a byte string behaves the same and makes
@@ -62,6 +64,17 @@ struct Lookahead {
   int64_t field_at = -1;
   bool field_at_end = false;
   uint16_t separator = 0;
+  // A search of a line's fields by content (see field_positioning.h) for
+  // `content` (cut to 30 bytes, NUL-terminated) that starts at content_from,
+  // with content_separator in force: found, its field starts at content_at;
+  // not found, it left the stream at content_at, in the end-of-file state
+  // when content_at_end.
+  int64_t content_from = -1;
+  int64_t content_at = -1;
+  bool content_found = false;
+  bool content_at_end = false;
+  uint16_t content_separator = 0;
+  char content[31] = {};
 };
 
 // Which stream's file bytes are: the descriptor, and the device and inode
@@ -86,6 +99,9 @@ class InStream {
   static constexpr size_t kReadsKept = 8;
   // Bytes of the first read after a seek outside the buffered run.
   static constexpr size_t kSeekReadSize = 4 * 1024;
+  // Bytes of a full buffer's run that the next run begins with (at most half
+  // the buffer).
+  static constexpr size_t kKeptBehind = 4 * 1024;
 
   InStream() = default;
   // Reads `fd` from `start` on (its current offset for a redirected standard

@@ -199,17 +199,92 @@ bool position_line_by_content(InStream& in, const RecordSyntax& syntax, const ch
   }
 }
 
+namespace {
+
+// ---- Remembered searches by content ---------------------------------------
+//
+// A search by content walks the fields of a line; on a line that runs a long
+// way (a file whose lines end in LF alone has no line end at all for the
+// field walk) the searches of one record after another would walk the same
+// fields again. The last long search is remembered: a later search for the
+// same string that reaches one of the remembered search's field starts has
+// the same answer from there on, since both walks then go through the same
+// fields.
+
+bool same_content_search(const Lookahead& ahead, uint16_t separator, const char* s) {
+  return ahead.content_from >= 0 && ahead.content_separator == separator &&
+         strncmp(ahead.content, s, kFieldCompareBytes) == 0;
+}
+
+// Is `field`, a field start that the search reached just after a separator,
+// also a field start of the remembered search? It is when it lies inside
+// that search and the separator before it starts right after a byte that is
+// no lead byte: the position after such a byte starts a character in any
+// walk that reads it, so both walks read the same separator, and from there
+// the same fields.
+bool joins_remembered_search(InStream& in, const Lookahead& ahead, uint16_t sep, int64_t field) {
+  const int64_t end = ahead.content_at;
+  if (field <= ahead.content_from || (ahead.content_found ? field > end : field >= end)) {
+    return false;
+  }
+  const int64_t width = sep > 0xFF ? 2 : 1;  // the separator's bytes; a blank is one
+  const int64_t before = field - width - 1;  // the byte before the separator
+  if (before < ahead.content_from) return false;
+  std::span<const uint8_t> b = in.behind(before);
+  return b.size() == static_cast<size_t>(width + 1) && !is_lead(b[0]);
+}
+
+// Gives the remembered search's answer. Stream afterwards: as that search
+// left it.
+bool remembered_answer(InStream& in, const Lookahead& ahead) {
+  if (ahead.content_at_end) {
+    in.seek_to_end(ahead.content_at);
+  } else {
+    in.seek(ahead.content_at);
+  }
+  return ahead.content_found;
+}
+
+// Searches that went at least this far are remembered.
+constexpr int64_t kRememberedContentSearch = 1024;
+
+bool remember_content_search(InStream& in, uint16_t separator, const char* s, int64_t from,
+                             bool found) {
+  const int64_t at = in.tell();
+  if (at - from < kRememberedContentSearch) return found;
+  Lookahead& ahead = in.lookahead();
+  ahead.content_from = from;
+  ahead.content_at = at;
+  ahead.content_found = found;
+  ahead.content_at_end = !found && in.window().empty();
+  ahead.content_separator = separator;
+  strncpy(ahead.content, s, kFieldCompareBytes);
+  ahead.content[kFieldCompareBytes] = '\0';
+  return found;
+}
+
+}  // namespace
+
 bool position_field_by_content(InStream& in, uint16_t separator, const char* s) {
   char copy[kFieldCompareBytes + 1];
-  for (;;) {
+  const int64_t from = in.tell();
+  const bool known = same_content_search(in.lookahead(), separator, s);
+  if (known && from == in.lookahead().content_from) return remembered_answer(in, in.lookahead());
+  for (bool first = true;; first = false) {
     const int64_t field = in.tell();
+    if (known && !first && joins_remembered_search(in, in.lookahead(), separator, field)) {
+      return remembered_answer(in, in.lookahead());
+    }
     bool rest_of_line = false;
     copy_field_start(in, separator, copy, kFieldCompareBytes, &rest_of_line);
     in.seek(field);
-    if (strncmp(copy, s, kFieldCompareBytes) == 0) return true;
+    if (strncmp(copy, s, kFieldCompareBytes) == 0)
+      return remember_content_search(in, separator, s, from, true);
     // Field k + 1 from the start of field k is field k + 1 from the line
     // start: each field is walked once.
-    if (!position_field(in, separator, 2)) return false;
+    if (!position_field(in, separator, 2)) {
+      return remember_content_search(in, separator, s, from, false);
+    }
   }
 }
 

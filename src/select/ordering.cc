@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace kivo {
@@ -68,6 +71,60 @@ void comb_sort(RecordSlot** e, int n) {
   }
 }
 
+// The fast sort. Key then file offset is a total order (offsets differ), so
+// any sort gives the comb sort's result; this one sorts an array of short
+// entries that hold what decides nearly every comparison, in cache: with -kn
+// the whole order as one number (the value moved into 0..65535 above the
+// offset), else the key's first sixteen bytes and the offset, the rest of
+// the key read from the slot only when those bytes tie and fill the word.
+struct SortEntry {
+  uint64_t head;
+  uint64_t second;
+  int64_t offset;
+  RecordSlot* slot;
+};
+
+// Offsets that fit below the numeric value's 16 bits.
+constexpr int64_t kOffsetLimit = int64_t{1} << 47;
+
+bool entry_before(const SortEntry& a, const SortEntry& b) {
+  if (a.head != b.head) return a.head < b.head;
+  if (a.second != b.second) return a.second < b.second;
+  if ((a.second & 0xFF) != 0) {
+    for (int i = 2; i < 4; ++i) {
+      uint64_t x = key_word(a.slot->key, i);
+      uint64_t y = key_word(b.slot->key, i);
+      if (x != y) return x < y;
+    }
+  }
+  return a.offset < b.offset;
+}
+
+bool numeric_entry_before(const SortEntry& a, const SortEntry& b) { return a.head < b.head; }
+
+// Returns false, sorting nothing, when the entries cannot be had (no memory,
+// or an offset too large for the numeric form).
+bool sort_by_entries(RecordSlot** e, int n, bool numeric) {
+  std::unique_ptr<SortEntry[]> entries(new (std::nothrow) SortEntry[n]);
+  if (!entries) return false;
+  for (int i = 0; i < n; ++i) {
+    const RecordSlot& s = *e[i];
+    if (numeric) {
+      if (s.offset < 0 || s.offset >= kOffsetLimit) return false;
+      uint64_t value = static_cast<uint16_t>(key_value(s.key) + 32768);
+      entries[i].head = value << 47 | static_cast<uint64_t>(s.offset);
+    } else {
+      entries[i].head = key_word(s.key, 0);
+      entries[i].second = key_word(s.key, 1);
+    }
+    entries[i].offset = s.offset;
+    entries[i].slot = e[i];
+  }
+  std::sort(entries.get(), entries.get() + n, numeric ? numeric_entry_before : entry_before);
+  for (int i = 0; i < n; ++i) e[i] = entries[i].slot;
+  return true;
+}
+
 }  // namespace
 
 int16_t key_value(const char* key) {
@@ -94,6 +151,8 @@ int next_comb_gap(int gap) {
 }
 
 void sort_records(RecordTable& table, int n, bool numeric) {
+  if (n < 2) return;
+  if (sort_by_entries(table.entries(), n, numeric)) return;
   if (numeric) {
     comb_sort<true>(table.entries(), n);
   } else {

@@ -21,9 +21,10 @@ int compare_keys(const char* a, const char* b, bool numeric);
 // 10 raised to 11 and 0 raised to 1.
 int next_comb_gap(int gap);
 
-// Comb sort of the whole index (selected or not) by key (as numbers when
+// Sorts the whole index (selected or not) by key (as numbers when
 // `numeric`), then file offset. The order is total, so the result is fully
-// determined.
+// determined: what the comb sort gives, which is what runs when no memory is
+// left for the faster sort.
 void sort_records(RecordTable& table, int n, bool numeric);
 // Reverses the index order.
 void reverse_records(RecordTable& table, int n);

@@ -604,7 +604,7 @@ std::string long_input(std::mt19937& rng, const std::string& mark) {
   const uint8_t kWalked[] = {0x81, 0x9F, 0xE0, 0xFC, 0x40, 0x5C, 'a', 'x', '@', 0x00, '\n', '\n'};
   std::string s;
   for (int part = 1 + static_cast<int>(rng() % 3); part > 0; --part) {
-    switch (rng() % 4) {
+    switch (rng() % 5) {
       case 0:
         s += random_input(rng, mark);
         break;
@@ -629,8 +629,17 @@ std::string long_input(std::mt19937& rng, const std::string& mark) {
           s += '\r';
         }
         break;
-      default:
+      case 3:
         for (int n = 400 + static_cast<int>(rng() % 400); n > 0; --n) s += rng() % 3 ? "a " : "ab,";
+        break;
+      default:
+        // Lines of fields that end in LF alone, lead bytes and separators
+        // among them: a search by content walks their fields to the end.
+        for (int n = 1000 + static_cast<int>(rng() % 1500); n > 0; --n) {
+          const char* pieces[] = {"a", "b", " ", " ", ",", "\x81", "\x81\x40", "\x81 ", "\n", "\t"};
+          if (rng() % 8 == 0) s += mark;
+          s += pieces[rng() % 10];
+        }
         break;
     }
   }

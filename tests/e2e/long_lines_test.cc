@@ -24,6 +24,8 @@ std::string repeat(const std::string& s, int n) {
 TEST(LongLines, RunInTimeThatGrowsWithTheInput) {
   std::string many_fields = "@";
   many_fields.append(repeat("a ", 120000)).append("zz");
+  const std::string lf_fields =
+      repeat(std::string("@").append(repeat("a ", 40)).append("\n"), 9000);
   const struct {
     const char* what;
     std::string data;
@@ -48,6 +50,15 @@ TEST(LongLines, RunInTimeThatGrowsWithTheInput) {
       // The last of 120 000 fields of one line is the one looked for.
       {"field by content, key", many_fields, {"-a1s", "zz", "-e", "$11.$m"}, "a\r\n", 10},
       {"field by content, format", many_fields, {"-e", "$1s/zz/.$m"}, "zz\r\n", 10},
+      // Blank-separated fields on lines that end in LF alone: the fields of
+      // every record's line 1 run on to the end of the file, and none reads
+      // "zz".
+      {"LF only, field by content, key", lf_fields, {"-a1s", "zz"}, "", 10},
+      {"LF only, field by content, format",
+       lf_fields,
+       {"-e", "$1s/zz/.$m"},
+       repeat("\r\n", 9000),
+       10},
       // A string of 131 000 bytes against 10 000 records.
       {"long search string", repeat("@r\r\n", 10000), {"-K", std::string(131000, 'x')}, "", 3},
   };
