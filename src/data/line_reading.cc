@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 
 namespace kivo {
 
@@ -119,26 +123,43 @@ BlockMasks short_block_masks(const uint8_t* p, size_t n, uint8_t first) {
 // Most stretches of a clean text hold no event at all, which vector operations
 // tell without building masks: every CR followed by LF and every LF after a
 // CR (byte j against byte j + 1), no LF followed by an LF or the mark's first
-// byte. Built for the wider vectors too where the processor has them.
+// byte.
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KIVO_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define KIVO_VECTOR_CLONES
-#endif
-
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Words16 = uint64_t __attribute__((vector_size(16)));
 using Words32 = uint64_t __attribute__((vector_size(32)));
 
-// By reference: a vector argument's passing depends on the target.
-[[gnu::always_inline]] inline bool any_set(const Bytes32& v) {
-  Words32 w = reinterpret_cast<Words32>(v);
-  return (w[0] | w[1] | w[2] | w[3]) != 0;
+template <size_t kWidth>
+struct Vectors;
+template <>
+struct Vectors<16> {
+  using Bytes = Bytes16;
+  using Words = Words16;
+};
+template <>
+struct Vectors<32> {
+  using Bytes = Bytes32;
+  using Words = Words32;
+};
+template <size_t kWidth>
+using ByteVector = typename Vectors<kWidth>::Bytes;
+template <size_t kWidth>
+using WordVector = typename Vectors<kWidth>::Words;
+
+// Vectors go by reference: how one is passed by value depends on the target.
+template <size_t kWidth>
+[[gnu::always_inline]] inline bool any_set(const ByteVector<kWidth>& v) {
+  const WordVector<kWidth> w = reinterpret_cast<WordVector<kWidth>>(v);
+  uint64_t any = 0;
+  for (size_t i = 0; i < kWidth / 8; ++i) any |= w[i];
+  return any != 0;
 }
 
-[[gnu::always_inline]] inline int lanes_sum(const Bytes32& v) {
+template <size_t kWidth>
+[[gnu::always_inline]] inline int lanes_sum(const ByteVector<kWidth>& v) {
   int sum = 0;
-  for (int i = 0; i < 32; ++i) sum += v[i];
+  for (size_t i = 0; i < kWidth; ++i) sum += v[i];
   return sum;
 }
 
@@ -146,47 +167,78 @@ using Words32 = uint64_t __attribute__((vector_size(32)));
 constexpr size_t kQuickStep = 4 * kBlock;
 
 // The steps of kQuickStep bytes from p[0] on, while the step and the byte
-// after it are in the n bytes and the step holds no event. Returns the bytes
-// passed (a multiple of kQuickStep), adds their LFs to *lfs and sets
-// *last_lf_step to the start of the last step passed that holds an LF
-// (unchanged when none). REQUIRES: p[0] is not an LF.
-KIVO_VECTOR_CLONES
-size_t eventless_steps(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last_lf_step) {
-  const Bytes32 cr = Bytes32{} + static_cast<uint8_t>('\r');
-  const Bytes32 lf = Bytes32{} + static_cast<uint8_t>('\n');
-  const Bytes32 mark = Bytes32{} + first;
-  Bytes32 counts{};  // LFs per lane since the last sum
+// after it are in the n bytes and the step holds no event, looked at in
+// vectors of kWidth bytes. Returns the bytes passed (a multiple of
+// kQuickStep), adds their LFs to *lfs and sets *last_lf_step to the start of
+// the last step passed that holds an LF (unchanged when none).
+// REQUIRES: p[0] is not an LF.
+template <size_t kWidth>
+[[gnu::always_inline]] inline size_t eventless_steps_by(const uint8_t* p, size_t n, uint8_t first,
+                                                        int* lfs, size_t* last_lf_step) {
+  using V = ByteVector<kWidth>;
+  const V cr = V{} + static_cast<uint8_t>('\r');
+  const V lf = V{} + static_cast<uint8_t>('\n');
+  const V mark = V{} + first;
+  // A lane counts at most this many LFs per step, and is summed before it
+  // can overflow.
+  constexpr int kPerStep = static_cast<int>(kQuickStep / kWidth);
+  V counts{};
   int summed = 0;
   int steps = 0;
   size_t b = 0;
   for (; n - b > kQuickStep; b += kQuickStep) {
-    Bytes32 bad{};
-    Bytes32 lfs_here{};
-    Bytes32 step_counts{};
-    for (size_t i = 0; i < kQuickStep; i += 32) {
-      Bytes32 x;
-      Bytes32 y;
-      memcpy(&x, p + b + i, 32);
-      memcpy(&y, p + b + i + 1, 32);
-      const Bytes32 x_lf = reinterpret_cast<Bytes32>(x == lf);
-      const Bytes32 y_lf = reinterpret_cast<Bytes32>(y == lf);
-      bad |= reinterpret_cast<Bytes32>(x == cr) ^ y_lf;
-      bad |= x_lf & (y_lf | reinterpret_cast<Bytes32>(y == mark));
+    V bad{};
+    V lfs_here{};
+    V step_counts{};
+    for (size_t i = 0; i < kQuickStep; i += kWidth) {
+      V x;
+      V y;
+      memcpy(&x, p + b + i, kWidth);
+      memcpy(&y, p + b + i + 1, kWidth);
+      const V x_lf = reinterpret_cast<V>(x == lf);
+      const V y_lf = reinterpret_cast<V>(y == lf);
+      bad |= reinterpret_cast<V>(x == cr) ^ y_lf;
+      bad |= x_lf & (y_lf | reinterpret_cast<V>(y == mark));
       lfs_here |= x_lf;
       step_counts -= x_lf;  // one more per LF
     }
-    if (any_set(bad)) break;
-    if (any_set(lfs_here)) *last_lf_step = b;
+    if (any_set<kWidth>(bad)) break;
+    if (any_set<kWidth>(lfs_here)) *last_lf_step = b;
     counts += step_counts;
-    if (++steps == 31) {  // before a lane can overflow
-      summed += lanes_sum(counts);
-      counts = Bytes32{};
+    if (++steps == 255 / kPerStep) {
+      summed += lanes_sum<kWidth>(counts);
+      counts = V{};
       steps = 0;
     }
   }
-  *lfs += summed + lanes_sum(counts);
+  *lfs += summed + lanes_sum<kWidth>(counts);
   return b;
 }
+
+size_t eventless_steps_16(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last) {
+  return eventless_steps_by<16>(p, n, first, lfs, last);
+}
+
+// Built for the wider vectors where the C library tells that the processor
+// has them (from what it learnt at start-up, without asking the processor
+// again).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    __has_include(<sys/platform/x86.h>)
+[[gnu::target("avx2")]] size_t eventless_steps_32(const uint8_t* p, size_t n, uint8_t first,
+                                                  int* lfs, size_t* last) {
+  return eventless_steps_by<32>(p, n, first, lfs, last);
+}
+
+size_t eventless_steps(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last) {
+  static const bool wide = CPU_FEATURE_ACTIVE(AVX2);
+  return wide ? eventless_steps_32(p, n, first, lfs, last)
+              : eventless_steps_16(p, n, first, lfs, last);
+}
+#else
+size_t eventless_steps(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last) {
+  return eventless_steps_16(p, n, first, lfs, last);
+}
+#endif
 
 // The length of the whole clean lines at the start of w (a line start) that
 // classification calls plain; sets *lines to their number. A line is passed
