@@ -731,6 +731,52 @@ TEST(FastPaths, RememberedSearchesKeepTheirAlignment) {
   }
 }
 
+// Long clean texts with one fault planted anywhere: the bulk pass over plain
+// lines goes in long vector steps and must stop exactly at the start of the
+// line that holds the fault, wherever it falls in a step or a read, and the
+// lines it passes are plain to the line by line rules.
+TEST(FastPaths, PlainLinesStopAtAFaultAnywhereInALongCleanText) {
+  reset_options();
+  std::mt19937 rng(1512);
+  const char* const faults[] = {"\r", "\n", "@", "\n\r\n"};
+  for (int round = 0; round < 400; ++round) {
+    std::string s;
+    std::vector<size_t> starts;  // of the lines
+    while (s.size() < 3000) {
+      starts.push_back(s.size());
+      for (size_t n = rng() % 120; n > 0; --n) s += static_cast<char>(" a\x81\x40\t@"[rng() % 7]);
+      if (s.size() > starts.back() && s[starts.back()] == '@') s[starts.back()] = 'y';
+      s += "\r\n";
+    }
+    const size_t line = 1 + rng() % (starts.size() - 2);
+    const std::string fault = faults[rng() % 4];
+    // A record line or an empty LF line where a line starts; a lone CR or LF
+    // inside the line.
+    const size_t at = fault == "@" || fault.size() == 3
+                          ? starts[line]
+                          : starts[line] + rng() % (starts[line + 1] - 1 - starts[line]);
+    s.insert(at, fault);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << show(fault) << " at " << at);
+    for (size_t read : {size_t{0}, size_t{7}, size_t{300}, size_t{4096}}) {
+      InStream in = read == 0 ? InStream::from_bytes(s) : file_stream(s, read);
+      int passed = 0;
+      for (int k = skip_plain_lines(in, "@"); k > 0; k = skip_plain_lines(in, "@")) {
+        passed += k;
+        if (in.tell() >= static_cast<int64_t>(starts[line])) break;
+      }
+      ASSERT_LE(in.tell(), static_cast<int64_t>(starts[line])) << read;
+      Ref r{s, 0};
+      size_t after = 0;
+      for (int i = 0; i < passed; ++i) ASSERT_EQ(ref_classify(r, "@", &after), LineKind::Plain);
+      ASSERT_EQ(in.tell(), static_cast<int64_t>(r.p)) << read;
+      // The whole text is in one window: the pass goes right up to the fault.
+      if (read == 0) {
+        ASSERT_EQ(passed, static_cast<int>(line));
+      }
+    }
+  }
+}
+
 // The bulk paths must actually take the runs they are made for, or the
 // comparison above proves little: clean short lines go in one call, and a
 // clean record's text is known to be clean.
