@@ -736,7 +736,6 @@ TEST(FastPaths, RememberedSearchesKeepTheirAlignment) {
 // line that holds the fault, wherever it falls in a step or a read, and the
 // lines it passes are plain to the line by line rules.
 TEST(FastPaths, PlainLinesStopAtAFaultAnywhereInALongCleanText) {
-  reset_options();
   std::mt19937 rng(1512);
   const char* const faults[] = {"\r", "\n", "@", "\n\r\n"};
   for (int round = 0; round < 400; ++round) {
