@@ -20,9 +20,7 @@
 
 #include "fixture_files.h"
 #include "fuzz_support.h"
-#include "output/other_files.h"
 #include "run/driver.h"
-#include "run/options.h"
 
 namespace kivo::fuzz {
 namespace {
@@ -68,14 +66,9 @@ void run_once(std::vector<std::string> words) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  reset_options();
   if (utf8) setenv("KIVO_CHARSET", "utf-8", 1);
   int status = run_kivo(static_cast<int>(argv.size()) - 1, argv.data());
   unsetenv("KIVO_CHARSET");
-  // The other data files of a format stay open for the run; a run that ends
-  // at format preparation leaves them to the next run or the exit.
-  close_other_files();
-  reset_options();
 
   if (status != 0 && status != 1) finding("exit status other than 0 and 1");
   check_no_descriptor_left(free_fd);

@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
 #include "data/byte_stream.h"
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
 #include "data/record_scan.h"
 #include "data/record_table.h"
 #include "fuzz_support.h"
-#include "run/options.h"
+#include "text/names.h"
 
 namespace kivo::fuzz {
 namespace {
@@ -49,12 +50,12 @@ void* limited_alloc(size_t bytes) {
   return calloc(1, bytes);
 }
 
-Scan scan(InStream& in, int blocks) {
+Scan scan(InStream& in, int blocks, const Options& options) {
   blocks_left = blocks;
   std::unique_ptr<RecordTable> table = RecordTable::allocate(limited_alloc);
   if (!table) finding("the record index could not be allocated");
   Scan s;
-  s.n = scan_records(in, *table);
+  if (!scan_records(in, *table, options.syntax, options.address, &s.n)) s.n = -1;
   if (s.n > table->capacity()) finding("more records than the capacity");
   for (int i = 0; i < s.n; ++i) s.slots.push_back(table->slot(i));
   return s;
@@ -86,8 +87,9 @@ void check_scan(const Scan& s, std::string_view bytes, std::string_view mark) {
     last = slot.offset;
     if (bytes.substr(slot.offset, mark.size()) != mark) finding("a record line without the mark");
     if (memchr(slot.key, '\0', kKeyBytes + 1) == nullptr) finding("an unterminated key");
-    if (!(slot.flags & SELECTED) && slot.key[0] != '\0') finding("an unselected record with a key");
-    if (slot.flags & ~SELECTED) finding("flags other than the selected flag");
+    if (!(slot.flags & kSelected) && slot.key[0] != '\0')
+      finding("an unselected record with a key");
+    if (slot.flags & ~kSelected) finding("flags other than the selected flag");
   }
 }
 
@@ -143,28 +145,30 @@ void walk_copies(std::string_view bytes, int columns) {
 
 // Lines and fields of every record, with buffers of exactly the promised
 // size so that the sanitizer sees any byte written past them.
-void walk_fields(std::string_view bytes, const Scan& s, std::string_view mark, int line,
+void walk_fields(std::string_view bytes, const Scan& s, const RecordSyntax& syntax, int line,
                  int field) {
+  const std::string_view mark = syntax.mark;
   InStream in = InStream::from_bytes(bytes);
   for (int i = 0; i < s.n; ++i) {
     int64_t start = s.slots[i].offset + static_cast<int64_t>(mark.size());
     in.seek(start);
-    if (!position_line(in, line)) continue;
+    if (!position_line(in, mark, line)) continue;
     int64_t at_line = in.tell();
-    if (!position_field(in, field)) continue;
+    if (!position_field(in, syntax.separator, field)) continue;
     int64_t at_field = in.tell();
     size_t m = static_cast<size_t>((line * 7 + field) % (kKeyBytes + 1));
     std::unique_ptr<char[]> buf(new char[m + 1]);
-    size_t got = copy_field(in, buf.get(), m);
+    size_t got = copy_field(in, syntax.separator, buf.get(), m);
     if (got > m || buf[got] != '\0') finding("field copy broke its bound");
     in.seek(at_field);
     std::string text;
     OutStream out(&text);
-    int width = write_field(in, out);
+    int width = write_field(in, syntax.separator, out);
     out.flush();
     if (width != static_cast<int>(text.size())) finding("field width differs from bytes written");
     in.seek(at_line);
-    if (position_record(in, 0) && in.tell() < at_line) finding("record search went backwards");
+    if (position_record(in, mark, 0) && in.tell() < at_line)
+      finding("record search went backwards");
   }
 }
 
@@ -187,36 +191,35 @@ void run_once(std::string_view input) {
   }
   bytes.append(rest);
 
-  reset_options();
-  options.address_line = digit_value(static_cast<uint8_t>(control[0]));
-  options.address_field = digit_value(static_cast<uint8_t>(control[1]));
+  Options options;
+  options.address.line = digit_value(static_cast<uint8_t>(control[0]));
+  options.address.field = digit_value(static_cast<uint8_t>(control[1]));
   int blocks = control[2] == '\0' ? kMaxBlocks : digit_value(static_cast<uint8_t>(control[2]));
   if (blocks > kMaxBlocks) blocks = kMaxBlocks;
-  options.record_mark = mark.c_str();
-  if (sep.size() == 1) options.separator = static_cast<uint8_t>(sep[0]);
+  options.syntax.mark = mark.c_str();
+  if (sep.size() == 1) options.syntax.separator = static_cast<uint8_t>(sep[0]);
   if (sep.size() >= 2)
-    options.separator =
+    options.syntax.separator =
         static_cast<uint16_t>(static_cast<uint8_t>(sep[0]) << 8 | static_cast<uint8_t>(sep[1]));
-  options.line_string = line_string.c_str();
-  options.field_string = field_string.c_str();
+  options.address.line_string = line_string.c_str();
+  options.address.field_string = field_string.c_str();
 
   InStream memory = InStream::from_bytes(bytes);
-  Scan a = scan(memory, blocks);
+  Scan a = scan(memory, blocks, options);
   if (a.n >= 0 && memory.get() != kEof) finding("the scan did not leave the stream at the end");
   InStream file = file_stream(bytes, read_size);
-  Scan b = scan(file, blocks);
+  Scan b = scan(file, blocks, options);
   if (a.n != b.n) finding("memory and file streams found different record counts");
   for (int i = 0; i < a.n; ++i)
     if (!same_slot(a.slots[i], b.slots[i])) finding("memory and file streams disagree on a slot");
   if (a.n >= 0) {
     check_scan(a, bytes, mark);
-    walk_fields(bytes, a, mark, options.address_line, options.address_field);
+    walk_fields(bytes, a, options.syntax, options.address.line, options.address.field);
   }
   if (bytes.size() <= 4096) {
     walk_lines(bytes, mark);
     walk_copies(bytes, 1 + static_cast<uint8_t>(control[4]) % 80);
   }
-  reset_options();
 }
 
 }  // namespace

@@ -26,31 +26,30 @@
 #include "output/format_file.h"
 #include "output/other_files.h"
 #include "output/record_output.h"
-#include "run/options.h"
 
 namespace kivo::fuzz {
 namespace {
 
-void set_layout(std::string_view control) {
+RecordSyntax layout(std::string_view control) {
   static const uint16_t kSeparators[] = {0, ',', '\t', 0x8140, ':'};
   static const char* const kMarks[] = {"@", "", "@@", "\x0c", "\x82\xA0", "#"};
   uint8_t s = control.size() > 0 ? static_cast<uint8_t>(control[0]) : '0';
   uint8_t m = control.size() > 1 ? static_cast<uint8_t>(control[1]) : '0';
-  options.separator = kSeparators[s % 5];
-  options.record_mark = kMarks[m % 6];
+  return {kMarks[m % 6], kSeparators[s % 5]};
 }
 
 // Every record of `in` through the format; what the walk wrote.
-std::string write_all(InStream& in) {
+std::string write_all(InStream& in, const char* format, const RecordSyntax& syntax,
+                      OtherFiles& other_files) {
   std::string text;
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
   if (!table) finding("the record index could not be allocated");
-  int n = scan_records(in, *table);
+  int n = 0;
+  scan_records(in, *table, syntax, Address(), &n);
   OutStream out(&text);
-  options.output_count = 0;
   for (int i = 0; i < n; ++i) {
-    ++options.output_count;
-    write_record(in, out, table->slot(i), "MAIN.DAT");
+    const RecordOutput how{format, syntax, other_files, "MAIN.DAT", static_cast<uint16_t>(i + 1)};
+    write_record(in, out, table->slot(i), how);
   }
   out.flush();
   return text;
@@ -68,22 +67,24 @@ void run_once(std::string_view input) {
   write_file("MAIN", data);
 
   int free_fd = lowest_free_fd();
-  reset_options();
-  set_layout(control);
-  options.format = format.c_str();
-  if (load_format_file() && collect_other_files(options.format)) {
+  {
+    const RecordSyntax syntax = layout(control);
+    OutStream errors(STDERR_FILENO, false, true);
+    FormatFile format_file;
+    OtherFiles other_files;
+    if (!load_format_file(format.c_str(), &format_file, errors)) return;
+    const char* in_force = format_in_force(format.c_str(), format_file);
+    if (!other_files.collect(in_force, syntax, errors)) return;
     InStream memory = InStream::from_bytes(data);
-    std::string a = write_all(memory);
+    std::string a = write_all(memory, in_force, syntax, other_files);
     int fd = memfd_create("kivo-fuzz", MFD_CLOEXEC);
     if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
       finding("cannot make the file stream");
     size_t read_size = control.size() > 2 ? static_cast<uint8_t>(control[2]) % 65 : 0;
     InStream file(fd, 0, true, read_size == 0 ? InStream::kBufferSize : read_size);
-    std::string b = write_all(file);
+    std::string b = write_all(file, in_force, syntax, other_files);
     if (a != b) finding("memory and file streams wrote different output");
   }
-  close_other_files();
-  reset_options();
   check_no_descriptor_left(free_fd);
 }
 

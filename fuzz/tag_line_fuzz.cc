@@ -15,29 +15,30 @@
 
 #include "data/byte_stream.h"
 #include "fuzz_support.h"
-#include "run/options.h"
 #include "tag/tag_reading.h"
 
 namespace kivo::fuzz {
 namespace {
 
 struct Read {
-  int result;
+  TagResult result;
   std::string name;
   uint16_t number;
 };
 
-std::vector<Read> read_all(InStream& in, size_t size, std::string_view completion) {
+std::vector<Read> read_all(InStream& in, size_t size, const std::string& completion) {
   std::vector<Read> lines;
   for (size_t calls = 0;; ++calls) {
     if (calls > size + 1) finding("the reader does not reach the end");
     int64_t before = in.tell();
     TagLine line{};
-    int result = read_tag_line(in, &line);
-    if (result == TAG_END) break;
-    if (result != TAG_LINE && result != TAG_IMPROPER) finding("a result other than 0, 1 and 3");
+    TagResult result = read_tag_line(in, &line, completion.c_str());
+    if (result == TagResult::End) break;
+    if (result != TagResult::Line && result != TagResult::Improper) {
+      finding("a result other than improper, line and end");
+    }
     if (in.tell() <= before) finding("a tag line call consumed nothing");
-    if (result == TAG_LINE) {
+    if (result == TagResult::Line) {
       bool in_buffer = line.name.data() >= line.buffer &&
                        line.name.data() + line.name.size() <= line.buffer + kTagNameBytes;
       if (!in_buffer && line.name != completion) finding("a name neither read nor completed");
@@ -47,7 +48,8 @@ std::vector<Read> read_all(InStream& in, size_t size, std::string_view completio
     }
   }
   TagLine again{};
-  if (read_tag_line(in, &again) != TAG_END) finding("the end of the tag file did not stay");
+  if (read_tag_line(in, &again, completion.c_str()) != TagResult::End)
+    finding("the end of the tag file did not stay");
   return lines;
 }
 
@@ -56,8 +58,6 @@ void run_once(std::string_view input) {
   std::string completion(input.substr(0, nul));
   std::string data(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
 
-  reset_options();
-  options.completion_name = completion.c_str();
   InStream memory = InStream::from_bytes(data);
   std::vector<Read> a = read_all(memory, data.size(), completion);
 
@@ -71,7 +71,6 @@ void run_once(std::string_view input) {
     if (a[i].result != b[i].result || a[i].name != b[i].name || a[i].number != b[i].number)
       finding("memory and file streams read a line differently");
   }
-  reset_options();
 }
 
 }  // namespace

@@ -21,9 +21,7 @@
 #include "data/byte_stream.h"
 #include "fixture_files.h"
 #include "fuzz_support.h"
-#include "output/other_files.h"
 #include "run/driver.h"
-#include "run/options.h"
 
 namespace kivo::fuzz {
 namespace {
@@ -73,13 +71,7 @@ void run_once(std::string_view input) {
   argv.push_back(data_name);
   argv.push_back(nullptr);
 
-  reset_options();
   int status = run_kivo(static_cast<int>(argv.size()) - 1, argv.data());
-  // The other data files of a format stay open for the run; a run that ends
-  // at format preparation leaves them to the next run or the exit.
-  close_other_files();
-  reset_options();
-  data_name[0] = 'D';  // upper-cased in place, which leaves it as it was
 
   if (status != 0 && status != 1) finding("exit status other than 0 and 1");
   check_no_descriptor_left(free_fd);

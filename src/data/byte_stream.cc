@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -12,7 +13,13 @@
 namespace kivo {
 
 namespace {
-uint64_t next_file_id = 0;
+
+FileIdentity identity_of(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  return {true, fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 }  // namespace
 
 InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
@@ -25,7 +32,7 @@ InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
       base_(start),
       cur_(buf_.get()),
       end_(buf_.get()),
-      file_id_(++next_file_id) {}
+      file_id_(identity_of(fd)) {}
 
 InStream InStream::from_bytes(std::string_view bytes) {
   InStream s;
@@ -53,7 +60,7 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     cur_ = std::exchange(o.cur_, nullptr);
     end_ = std::exchange(o.end_, nullptr);
     ahead_ = o.ahead_;
-    file_id_ = std::exchange(o.file_id_, 0);
+    file_id_ = std::exchange(o.file_id_, FileIdentity());
   }
   return *this;
 }
@@ -140,16 +147,7 @@ void OutStream::write_bytes(const uint8_t* p, size_t n) {
     sink_->append(reinterpret_cast<const char*>(p), n);
     return;
   }
-  while (n > 0) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      failed_ = true;
-      return;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
+  if (!write_all(fd_, p, n)) failed_ = true;
 }
 
 void OutStream::write(const void* data, size_t n) {
@@ -299,6 +297,18 @@ void OutStream::finish_conversion() {
   write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
 }
 
+bool write_all(int fd, const void* data, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
 namespace {
 int make_unnamed_temp() {
   const char* dir = getenv("TMPDIR");
@@ -329,14 +339,9 @@ int seekable_standard_input(int64_t* start, bool* owned) {
     ssize_t n = read(0, chunk.get(), InStream::kBufferSize);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(fd, chunk.get() + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ::close(fd);
-        return -1;
-      }
-      done += w;
+    if (!write_all(fd, chunk.get(), static_cast<size_t>(n))) {
+      ::close(fd);
+      return -1;
     }
   }
   *start = 0;

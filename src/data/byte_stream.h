@@ -77,6 +77,20 @@ struct Lookahead {
   char content[31] = {};
 };
 
+// Which stream's file bytes are: the descriptor, and the device and inode
+// of the file it reads; not known for a memory stream (or when the
+// descriptor cannot be asked). Two streams open at the same time never have
+// the same identity; a stream that takes the descriptor number of a closed
+// one has its identity only when it reads the same file, whose bytes are
+// then the same.
+struct FileIdentity {
+  bool known = false;
+  int fd = -1;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class InStream {
  public:
   // Bytes of one read while reading goes on.
@@ -105,10 +119,10 @@ class InStream {
   ~InStream();
 
   bool is_open() const { return buf_ != nullptr; }
-  // The descriptor read (-1 for a memory stream), and a number that tells
-  // this stream's file from any other opened in the run.
+  // The descriptor read (-1 for a memory stream), and the identity of the
+  // stream's file (see FileIdentity).
   int fd() const { return fd_; }
-  uint64_t file_id() const { return file_id_; }
+  const FileIdentity& file_id() const { return file_id_; }
 
   // The next byte (0..255), or kEof at the end and on every later read until
   // a seek. A read error counts as the end.
@@ -170,7 +184,7 @@ class InStream {
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;  // end of the buffered run
   Lookahead ahead_;
-  uint64_t file_id_ = 0;
+  FileIdentity file_id_;
 };
 
 class OutStream {
@@ -221,7 +235,8 @@ class OutStream {
   }
   // Were the last bytes written those of `in`'s file up to `offset`?
   bool follows_range(const InStream& in, int64_t offset) const {
-    return range_file_ == in.file_id() && range_end_ == offset && range_total_ == total_;
+    return range_file_.known && range_file_ == in.file_id() && range_end_ == offset &&
+           range_total_ == total_;
   }
   // Tells the stream that the bytes just written were `in`'s file up to `end`.
   void note_range(const InStream& in, int64_t end) {
@@ -267,10 +282,15 @@ class OutStream {
   bool kernel_refused_ = false;  // the output refused an in-kernel copy
   bool ranges_refused_ = false;  // ... or copy_file_range only
   // The last range written (see follows_range).
-  uint64_t range_file_ = 0;
+  FileIdentity range_file_;
   int64_t range_end_ = -1;
   uint64_t range_total_ = 0;
 };
+
+// Writes the n bytes at p to fd whole, writing on after a short write and
+// after an interrupted one. Returns false when a write fails or writes
+// nothing.
+bool write_all(int fd, const void* p, size_t n);
 
 // A seekable descriptor for standard input: fd 0 itself when it can seek,
 // otherwise an unnamed temporary file holding everything read from it,

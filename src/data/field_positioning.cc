@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "data/line_reading.h"
-#include "run/options.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -17,8 +16,8 @@ namespace {
 bool is_blank_char(int c) { return c == ' ' || c == '\t'; }
 
 // The field ends here when c is the separator in force.
-bool ends_field(int c) {
-  if (options.separator != 0) return c == options.separator;
+bool ends_field(int c, uint16_t separator) {
+  if (separator != 0) return c == separator;
   return is_blank_char(c);
 }
 
@@ -26,8 +25,7 @@ bool ends_field(int c) {
 // read_char would read one by one without meeting a CR or the end of the
 // field. A lead byte that is the window's last byte ends the run, since its
 // trail byte is not in the window.
-size_t field_run(std::span<const uint8_t> w, size_t limit) {
-  const uint16_t separator = options.separator;
+size_t field_run(std::span<const uint8_t> w, size_t limit, uint16_t separator) {
   const size_t end = w.size() < limit ? w.size() : limit;
   size_t i = 0;
   while (i < end) {
@@ -54,11 +52,11 @@ constexpr int64_t kRememberedWalk = 1024;
 // position inside it that is also a character boundary of the remembered
 // walk goes straight to the same end. A position right after a byte that is
 // no lead byte is one: that byte ends a character whichever walk reads it.
-int read_field_end(InStream& in) {
+int read_field_end(InStream& in, uint16_t separator) {
   const int64_t from = in.tell();
   Lookahead& ahead = in.lookahead();
   bool remember = true;
-  if (ahead.field_from >= 0 && ahead.separator == options.separator && ahead.field_from <= from &&
+  if (ahead.field_from >= 0 && ahead.separator == separator && ahead.field_from <= from &&
       from <= ahead.field_at) {
     std::span<const uint8_t> before = in.behind(from - 1);
     if (from == ahead.field_from || (!before.empty() && !is_lead(before[0]))) {
@@ -71,16 +69,16 @@ int read_field_end(InStream& in) {
     }
   }
   for (;;) {
-    in.advance(field_run(in.window(), SIZE_MAX));
+    in.advance(field_run(in.window(), SIZE_MAX, separator));
     const int64_t at = in.tell();
     int c = read_char(in);
     const bool at_end = c == kEof;
-    if (!at_end && c != '\r' && !ends_field(c)) continue;
+    if (!at_end && c != '\r' && !ends_field(c, separator)) continue;
     if (remember && at - from >= kRememberedWalk) {
       ahead.field_from = from;
       ahead.field_at = at;
       ahead.field_at_end = at_end;
-      ahead.separator = options.separator;
+      ahead.separator = separator;
     }
     return c;
   }
@@ -90,12 +88,12 @@ int read_field_end(InStream& in) {
 // half of a double-byte character, then a NUL. Returns the bytes stored and
 // sets *rest_of_line when the stream stands inside the line still, else it
 // has passed the line end.
-size_t copy_field_start(InStream& in, char* buf, size_t m, bool* rest_of_line) {
+size_t copy_field_start(InStream& in, uint16_t separator, char* buf, size_t m, bool* rest_of_line) {
   size_t count = 0;
   *rest_of_line = true;
   for (;;) {
     std::span<const uint8_t> w = in.window();
-    size_t run = field_run(w, m - count);
+    size_t run = field_run(w, m - count, separator);
     if (run > 0) {
       memcpy(buf + count, w.data(), run);
       count += run;
@@ -106,7 +104,7 @@ size_t copy_field_start(InStream& in, char* buf, size_t m, bool* rest_of_line) {
       *rest_of_line = false;
       break;
     }
-    if (options.separator != 0 && c == options.separator) break;
+    if (separator != 0 && c == separator) break;
     if (c > 0xFF) {
       if (count + 2 > m) break;
       buf[count++] = static_cast<char>(c >> 8);
@@ -118,7 +116,7 @@ size_t copy_field_start(InStream& in, char* buf, size_t m, bool* rest_of_line) {
       *rest_of_line = false;
       break;
     }
-    if (options.separator == 0 && is_blank_char(c)) break;
+    if (separator == 0 && is_blank_char(c)) break;
     if (count == m) break;
     buf[count++] = static_cast<char>(c);
   }
@@ -128,7 +126,7 @@ size_t copy_field_start(InStream& in, char* buf, size_t m, bool* rest_of_line) {
 
 }  // namespace
 
-bool position_line(InStream& in, int n) {
+bool position_line(InStream& in, std::string_view mark, int n) {
   if (n < 1) return false;
   if (n == 1) return true;
   skip_line(in);
@@ -136,7 +134,7 @@ bool position_line(InStream& in, int n) {
   int64_t after = 0;
   for (int i = 2; i <= n; ++i) {
     start = in.tell();
-    LineKind kind = classify_line(in, options.record_mark, &after);
+    LineKind kind = classify_line(in, mark, &after);
     if (kind == LineKind::End) return false;
     if (kind == LineKind::Record) {
       in.seek(start);
@@ -147,15 +145,15 @@ bool position_line(InStream& in, int n) {
   return true;
 }
 
-bool position_field(InStream& in, int n) {
+bool position_field(InStream& in, uint16_t separator, int n) {
   for (int i = 1; i < n; ++i) {
-    int c = read_field_end(in);
+    int c = read_field_end(in, separator);
     if (c == kEof) return false;
     if (c == '\r') {
       in.get();
       return false;
     }
-    if (options.separator == 0) {
+    if (separator == 0) {
       int b;
       do {
         b = in.get();
@@ -171,11 +169,34 @@ bool position_field(InStream& in, int n) {
   return true;
 }
 
-size_t copy_field(InStream& in, char* buf, size_t m) {
+size_t copy_field(InStream& in, uint16_t separator, char* buf, size_t m) {
   bool rest_of_line = false;
-  size_t count = copy_field_start(in, buf, m, &rest_of_line);
+  size_t count = copy_field_start(in, separator, buf, m, &rest_of_line);
   if (rest_of_line) skip_line(in);
   return count;
+}
+
+bool position_line_by_content(InStream& in, const RecordSyntax& syntax, const char* s,
+                              NextLine next) {
+  char copy[kFieldCompareBytes + 1];
+  int64_t after_mark = 0;
+  for (;;) {
+    int64_t line = in.tell();
+    if (classify_line(in, syntax.mark, &after_mark) != LineKind::Plain) {
+      in.seek(line);
+      return false;
+    }
+    in.seek(line);
+    copy_field(in, syntax.separator, copy, kFieldCompareBytes);
+    if (strncmp(copy, s, kFieldCompareBytes) == 0) {
+      in.seek(line);
+      return true;
+    }
+    if (next == NextLine::AfterLf) {
+      in.seek(line);
+      skip_line(in);
+    }
+  }
 }
 
 namespace {
@@ -190,8 +211,8 @@ namespace {
 // the same answer from there on, since both walks then go through the same
 // fields.
 
-bool same_content_search(const Lookahead& ahead, const char* s) {
-  return ahead.content_from >= 0 && ahead.content_separator == options.separator &&
+bool same_content_search(const Lookahead& ahead, uint16_t separator, const char* s) {
+  return ahead.content_from >= 0 && ahead.content_separator == separator &&
          strncmp(ahead.content, s, kFieldCompareBytes) == 0;
 }
 
@@ -201,12 +222,11 @@ bool same_content_search(const Lookahead& ahead, const char* s) {
 // no lead byte: the position after such a byte starts a character in any
 // walk that reads it, so both walks read the same separator, and from there
 // the same fields.
-bool joins_remembered_search(InStream& in, const Lookahead& ahead, int64_t field) {
+bool joins_remembered_search(InStream& in, const Lookahead& ahead, uint16_t sep, int64_t field) {
   const int64_t end = ahead.content_at;
   if (field <= ahead.content_from || (ahead.content_found ? field > end : field >= end)) {
     return false;
   }
-  const uint16_t sep = options.separator;
   const int64_t width = sep > 0xFF ? 2 : 1;  // the separator's bytes; a blank is one
   const int64_t before = field - width - 1;  // the byte before the separator
   if (before < ahead.content_from) return false;
@@ -228,7 +248,8 @@ bool remembered_answer(InStream& in, const Lookahead& ahead) {
 // Searches that went at least this far are remembered.
 constexpr int64_t kRememberedContentSearch = 1024;
 
-bool remember_content_search(InStream& in, const char* s, int64_t from, bool found) {
+bool remember_content_search(InStream& in, uint16_t separator, const char* s, int64_t from,
+                             bool found) {
   const int64_t at = in.tell();
   if (at - from < kRememberedContentSearch) return found;
   Lookahead& ahead = in.lookahead();
@@ -236,7 +257,7 @@ bool remember_content_search(InStream& in, const char* s, int64_t from, bool fou
   ahead.content_at = at;
   ahead.content_found = found;
   ahead.content_at_end = !found && in.window().empty();
-  ahead.content_separator = options.separator;
+  ahead.content_separator = separator;
   strncpy(ahead.content, s, kFieldCompareBytes);
   ahead.content[kFieldCompareBytes] = '\0';
   return found;
@@ -244,32 +265,34 @@ bool remember_content_search(InStream& in, const char* s, int64_t from, bool fou
 
 }  // namespace
 
-bool position_field_by_content(InStream& in, const char* s) {
+bool position_field_by_content(InStream& in, uint16_t separator, const char* s) {
   char copy[kFieldCompareBytes + 1];
   const int64_t from = in.tell();
-  const bool known = same_content_search(in.lookahead(), s);
+  const bool known = same_content_search(in.lookahead(), separator, s);
   if (known && from == in.lookahead().content_from) return remembered_answer(in, in.lookahead());
   for (bool first = true;; first = false) {
     const int64_t field = in.tell();
-    if (known && !first && joins_remembered_search(in, in.lookahead(), field)) {
+    if (known && !first && joins_remembered_search(in, in.lookahead(), separator, field)) {
       return remembered_answer(in, in.lookahead());
     }
     bool rest_of_line = false;
-    copy_field_start(in, copy, kFieldCompareBytes, &rest_of_line);
+    copy_field_start(in, separator, copy, kFieldCompareBytes, &rest_of_line);
     in.seek(field);
     if (strncmp(copy, s, kFieldCompareBytes) == 0)
-      return remember_content_search(in, s, from, true);
+      return remember_content_search(in, separator, s, from, true);
     // Field k + 1 from the start of field k is field k + 1 from the line
     // start: each field is walked once.
-    if (!position_field(in, 2)) return remember_content_search(in, s, from, false);
+    if (!position_field(in, separator, 2)) {
+      return remember_content_search(in, separator, s, from, false);
+    }
   }
 }
 
-int write_field(InStream& in, OutStream& out) {
+int write_field(InStream& in, uint16_t separator, OutStream& out) {
   int width = 0;
   for (;;) {
     std::span<const uint8_t> w = in.window();
-    size_t run = field_run(w, SIZE_MAX);
+    size_t run = field_run(w, SIZE_MAX, separator);
     if (run > 0) {
       out.write(w.data(), run);
       width += static_cast<int>(run);
@@ -281,7 +304,7 @@ int write_field(InStream& in, OutStream& out) {
       in.get();
       break;
     }
-    if (ends_field(c)) {
+    if (ends_field(c, separator)) {
       skip_line(in);
       break;
     }
@@ -297,8 +320,7 @@ int write_field(InStream& in, OutStream& out) {
   return width;
 }
 
-bool position_record(InStream& in, int n) {
-  const std::string_view mark = options.record_mark;
+bool position_record(InStream& in, std::string_view mark, int n) {
   int64_t after = 0;
   for (int k = 0;;) {
     if (!mark.empty()) skip_plain_lines(in, mark);

@@ -5,24 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text/sjis.h"
+#include "text/names.h"
 
 namespace kivo {
 
 namespace {
-
-std::string upper_ascii(std::string_view s) {
-  std::string u(s);
-  for (size_t i = 0; i < u.size(); ++i) {
-    uint8_t b = static_cast<uint8_t>(u[i]);
-    if (is_lead(b)) {
-      ++i;
-    } else if (b >= 'a' && b <= 'z') {
-      u[i] = static_cast<char>(b - 'a' + 'A');
-    }
-  }
-  return u;
-}
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -52,12 +39,12 @@ std::string resolve_file_name(const std::string& name) {
   if (base.empty()) return name;
   std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
   if (!d) return name;
-  std::string want = upper_ascii(base);
+  std::string want = upper_cased_name(base);
   std::string best;
   while (dirent* e = readdir(d.get())) {
     std::string_view entry(e->d_name);
     if (entry == "." || entry == "..") continue;
-    if (upper_ascii(entry) != want) continue;
+    if (upper_cased_name(entry) != want) continue;
     if (best.empty() || entry < std::string_view(best)) best = entry;
   }
   if (best.empty()) return name;

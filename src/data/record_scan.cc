@@ -7,69 +7,48 @@
 
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
-#include "run/messages.h"
-#include "run/options.h"
 
 namespace kivo {
 
 namespace {
-
-// Two strings match when they agree up to the first NUL within 30 bytes.
-bool keys_match(const char* a, const char* b) { return strncmp(a, b, kKeyBytes) == 0; }
 
 // REQUIRES: key holds at most kKeyBytes bytes before its NUL. The slot's
 // key is zero after the NUL (see RecordSlot).
 void select_with(RecordSlot& slot, const char* key) {
   memset(slot.key, 0, sizeof slot.key);
   memcpy(slot.key, key, strlen(key));
-  slot.flags = SELECTED;
+  slot.flags = kSelected;
 }
 
-// The first field of the line at `line` whose copy matches s2 decides.
-bool select_field_by_content(InStream& in, int64_t line, const char* s2, RecordSlot& slot) {
-  in.seek(line);
-  if (!position_field_by_content(in, s2)) return false;
+// The field of the line the stream stands at (its start) that the address
+// names, by number or by content, becomes the key. Returns false when the
+// line has no such field.
+bool select_field(InStream& in, uint16_t separator, const Address& address, RecordSlot& slot) {
+  bool found = *address.field_string != '\0'
+                   ? position_field_by_content(in, separator, address.field_string)
+                   : position_field(in, separator, address.field);
+  if (!found) return false;
   char copy[kKeyBytes + 1];
-  copy_field(in, copy, kKeyBytes);
+  copy_field(in, separator, copy, kKeyBytes);
   select_with(slot, copy);
   return true;
 }
 
 // The fixed-line forms: line l, then field f or the field that reads s2.
-void extract_at_fixed_line(InStream& in, RecordSlot& slot) {
-  if (!position_line(in, options.address_line)) return;
-  if (*options.field_string != '\0') {
-    select_field_by_content(in, in.tell(), options.field_string, slot);
-    return;
-  }
-  if (!position_field(in, options.address_field)) return;
-  char copy[kKeyBytes + 1];
-  copy_field(in, copy, kKeyBytes);
-  select_with(slot, copy);
+void extract_at_fixed_line(InStream& in, const RecordSyntax& syntax, const Address& address,
+                           RecordSlot& slot) {
+  if (!position_line(in, syntax.mark, address.line)) return;
+  select_field(in, syntax.separator, address, slot);
 }
 
 // The content forms: the first line whose field 1 reads s1 and that holds
 // the wanted field decides.
-void extract_at_found_line(InStream& in, RecordSlot& slot) {
-  char copy[kKeyBytes + 1];
-  int64_t after = 0;
+void extract_at_found_line(InStream& in, const RecordSyntax& syntax, const Address& address,
+                           RecordSlot& slot) {
   for (;;) {
+    if (!position_line_by_content(in, syntax, address.line_string, NextLine::AfterLf)) return;
     int64_t line = in.tell();
-    if (classify_line(in, options.record_mark, &after) != LineKind::Plain) return;
-    in.seek(line);
-    copy_field(in, copy, kKeyBytes);
-    if (keys_match(copy, options.line_string)) {
-      if (*options.field_string != '\0') {
-        if (select_field_by_content(in, line, options.field_string, slot)) return;
-      } else {
-        in.seek(line);
-        if (position_field(in, options.address_field)) {
-          copy_field(in, copy, kKeyBytes);
-          select_with(slot, copy);
-          return;
-        }
-      }
-    }
+    if (select_field(in, syntax.separator, address, slot)) return;
     in.seek(line);
     skip_line(in);
   }
@@ -88,8 +67,9 @@ void close_record(RecordSlot* open, bool clean, int64_t end) {
 
 }  // namespace
 
-int scan_records(InStream& in, RecordTable& table) {
-  const std::string_view mark = options.record_mark;
+bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
+                  const Address& address, int* records) {
+  const std::string_view mark = syntax.mark;
   const bool lf_in_mark = mark.find('\n') != std::string_view::npos;
   uint16_t line = 0;
   int n = 0;
@@ -103,16 +83,16 @@ int scan_records(InStream& in, RecordTable& table) {
     LineKind kind = classify_line(in, mark, &after);
     const int64_t next = in.tell();
     if (kind != LineKind::Plain) close_record(open, clean, start);
-    if (kind == LineKind::End) return n;
+    if (kind == LineKind::End) {
+      *records = n;
+      return true;
+    }
     ++line;
     if (kind == LineKind::Plain) {
       clean = clean && passed_clean_lines(in, start);
       continue;
     }
-    if (n >= table.capacity()) {
-      report_error(ERR_TOO_MANY_RECORDS);
-      return -1;
-    }
+    if (n >= table.capacity()) return false;
     RecordSlot& slot = table.slot(n);
     slot.flags = 0;
     memset(slot.key, 0, sizeof slot.key);
@@ -121,10 +101,10 @@ int scan_records(InStream& in, RecordTable& table) {
     slot.offset = start;
     slot.clean_length = 0;
     in.seek(after);
-    if (*options.line_string != '\0') {
-      extract_at_found_line(in, slot);
+    if (*address.line_string != '\0') {
+      extract_at_found_line(in, syntax, address, slot);
     } else {
-      extract_at_fixed_line(in, slot);
+      extract_at_fixed_line(in, syntax, address, slot);
     }
     // Back to the line after the record line. Classification read through
     // the same LF as a skip from the line start unless the mark itself

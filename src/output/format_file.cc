@@ -1,27 +1,13 @@
 #include "output/format_file.h"
 
-#include <stddef.h>
-
-#include <string>
-
+#include "core/messages.h"
+#include "data/byte_stream.h"
 #include "data/file_open.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "text/names.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr size_t kFormatFileBytes = 1024;
-
-// Kept for the run: the loaded format text, and the upper-cased name that
-// message 2 shows when the file cannot be opened.
-struct FormatFile {
-  char text[kFormatFileBytes + 1];
-  std::string shown_name;
-};
-
-FormatFile format_file;
 
 // Stores the file's bytes, each CR taking the byte after it (its LF) along
 // unstored, up to 1 024 bytes, then a NUL.
@@ -38,20 +24,17 @@ void read_format_text(InStream& in, char* text) {
 
 }  // namespace
 
-bool load_format_file() {
-  const char* format = options.format;
+bool load_format_file(const char* format, FormatFile* file, OutStream& err) {
   if (format[0] != '$' || format[1] != 'F') return true;
   std::string written = format + 2;
-  format_file.shown_name = written;
-  upper_case_name(format_file.shown_name.data());
+  file->shown_name = upper_cased_name(written);
   InStream in = open_data_file(written);
   if (!in.is_open()) {
-    options.error_file_name = format_file.shown_name.c_str();
-    report_error(ERR_OPEN);
+    report_error(err, Error::Open, file->shown_name.c_str());
     return false;
   }
-  read_format_text(in, format_file.text);
-  options.format = format_file.text;
+  read_format_text(in, file->text);
+  file->loaded = true;
   return true;
 }
 

@@ -2,10 +2,30 @@
 // (at most 1 024 bytes, each CR LF becoming one CR) becomes the output format.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 namespace kivo {
 
-// Loads the format file when options.format begins with "$F". Returns false
-// after reporting message 2 (the run ends with status 1).
-bool load_format_file();
+class OutStream;
+
+constexpr size_t kFormatFileBytes = 1024;
+
+// The format file of a run, kept for the run once loaded.
+struct FormatFile {
+  char text[kFormatFileBytes + 1] = {};
+  std::string shown_name;  // upper-cased: what message 2 shows
+  bool loaded = false;
+};
+
+// Loads the format file into *file when `format` begins with "$F". Returns
+// false after reporting message 2 to `err` (the run ends with status 1).
+bool load_format_file(const char* format, FormatFile* file, OutStream& err);
+
+// The output format in force: the format file's text once loaded, else
+// `format` itself.
+inline const char* format_in_force(const char* format, const FormatFile& file) {
+  return file.loaded ? file.text : format;
+}
 
 }  // namespace kivo

@@ -7,16 +7,15 @@
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
 #include "output/record_output.h"
-#include "run/options.h"
+#include "text/names.h"
 #include "text/sjis.h"
 
 namespace kivo {
 
 namespace {
 
-constexpr size_t kFieldLimit = 99;    // bytes of a field for "L", "R" and "P"
-constexpr size_t kCompareLimit = 30;  // bytes of a field compared by content
-constexpr size_t kStringLimit = 99;   // bytes of a string of relative addressing
+constexpr size_t kFieldLimit = 99;   // bytes of a field for "L", "R" and "P"
+constexpr size_t kStringLimit = 99;  // bytes of a string of relative addressing
 
 // A string of relative addressing as written between "/" in the format, with
 // its "\" escapes resolved.
@@ -44,14 +43,6 @@ struct GeneralMacro {
 // what it read, or nullptr when the format ends first.
 
 uint8_t byte_at(const char* p) { return static_cast<uint8_t>(*p); }
-
-// Two bytes as decimal digits, not checked: bytes below "0" give negative
-// values.
-const char* read_count(const char* p, int* value) {
-  if (p[0] == '\0' || p[1] == '\0') return nullptr;
-  *value = 10 * (byte_at(p) - 0x30) + (byte_at(p + 1) - 0x30);
-  return p + 2;
-}
 
 void store_string_byte(SearchString& s, char b) {
   if (s.len < kStringLimit) {
@@ -133,12 +124,12 @@ const char* read_general(const char* p, GeneralMacro& g) {
     case 'C':
     case 'L':
     case 'R':
-      p = read_count(p + 1, &g.n);
+      p = read_two_digits(p + 1, &g.n);
       return p == nullptr ? nullptr : p - 1;
     case 'P':
-      p = read_count(p + 1, &g.n);
+      p = read_two_digits(p + 1, &g.n);
       if (p == nullptr) return nullptr;
-      p = read_count(p, &g.m);
+      p = read_two_digits(p, &g.m);
       return p == nullptr ? nullptr : p - 1;
     default:
       return p;
@@ -155,63 +146,37 @@ void add_columns(MacroContext& ctx, int n) { ctx.column = static_cast<int16_t>(c
 bool enter_record(MacroContext& ctx) {
   ctx.in.seek(ctx.record_offset);
   int64_t after_mark = 0;
-  if (classify_line(ctx.in, options.record_mark, &after_mark) != LineKind::Record) return false;
+  if (classify_line(ctx.in, ctx.syntax.mark, &after_mark) != LineKind::Record) return false;
   ctx.in.seek(after_mark);
   return true;
-}
-
-// A field copy of at most 30 bytes matches when it equals the string cut to
-// its first 30 bytes.
-bool matches(const char* copy, const SearchString& s) {
-  return strncmp(copy, s.text, kCompareLimit) == 0;
-}
-
-// From line 1 on, the first line of the record whose field 1 matches s.
-// Stream afterwards: found, at the start of that line.
-bool find_line_by_content(InStream& in, const SearchString& s) {
-  char copy[kCompareLimit + 1];
-  int64_t after_mark = 0;
-  for (;;) {
-    int64_t line = in.tell();
-    if (classify_line(in, options.record_mark, &after_mark) != LineKind::Plain) return false;
-    in.seek(line);
-    copy_field(in, copy, kCompareLimit);
-    if (matches(copy, s)) {
-      in.seek(line);
-      return true;
-    }
-  }
-}
-
-// The first field of the current line that matches s; no later line is
-// searched. Stream afterwards: found, at the field's first byte.
-bool find_field_by_content(InStream& in, const SearchString& s) {
-  static_assert(kFieldCompareBytes == kCompareLimit);
-  return position_field_by_content(in, s.text);
 }
 
 // Stream afterwards: found, at the first byte of the addressed field.
 bool resolve_address(const GeneralMacro& g, MacroContext& ctx) {
   if (!g.usable_strings) return false;
   if (!enter_record(ctx)) return false;
+  const uint16_t separator = ctx.syntax.separator;
   if (g.line_char == 's') {
-    if (!find_line_by_content(ctx.in, g.s1)) return false;
+    // No later line is tried when the line found lacks the field.
+    if (!position_line_by_content(ctx.in, ctx.syntax, g.s1.text, NextLine::AfterField)) {
+      return false;
+    }
   } else {
     int n = digit_value(g.line_char);
-    if (n < 1 || !position_line(ctx.in, n)) return false;
+    if (n < 1 || !position_line(ctx.in, ctx.syntax.mark, n)) return false;
   }
-  if (g.field_char == 's') return find_field_by_content(ctx.in, g.s2);
+  if (g.field_char == 's') return position_field_by_content(ctx.in, separator, g.s2.text);
   int n = digit_value(g.field_char);
-  return n >= 1 && position_field(ctx.in, n);
+  return n >= 1 && position_field(ctx.in, separator, n);
 }
 
 // ---------------------------------------------------------------------------
 // Commands.
 
-// Reads up to n bytes and writes them, stopping at a CR or the end of the
-// file; a double-byte character is written whole or not at all. Returns the
-// bytes written.
-int copy_bytes(InStream& in, OutStream& out, int n) {
+// Reads up to n bytes of the line and writes them, stopping at a CR or the
+// end of the file; a double-byte character is written whole or not at all.
+// Returns the bytes written.
+int copy_line_bytes(InStream& in, OutStream& out, int n) {
   int written = 0;
   int held = kEof;  // a lead byte waiting for its trail byte
   for (int count = 0; count < n; ++count) {
@@ -254,15 +219,15 @@ size_t bytes_that_fit(const char* field, size_t len, int n) {
 
 // The field buffer of "L", "R" and "P" is a C string: a NUL byte copied
 // from the data ends the field there. Returns its length.
-size_t field_as_string(InStream& in, char* field) {
-  size_t len = copy_field(in, field, kFieldLimit);
+size_t field_as_string(InStream& in, uint16_t separator, char* field) {
+  size_t len = copy_field(in, separator, field, kFieldLimit);
   return strnlen(field, len);
 }
 
 // "L" and "R": the field in exactly n columns. REQUIRES: n >= 0.
 void write_aligned(MacroContext& ctx, bool right, int n) {
   char field[kFieldLimit + 1];
-  size_t len = field_as_string(ctx.in, field);
+  size_t len = field_as_string(ctx.in, ctx.syntax.separator, field);
   size_t kept = bytes_that_fit(field, len, n);
   int pad = n - static_cast<int>(kept);
   if (right) write_blanks(ctx.out, pad);
@@ -276,7 +241,7 @@ void write_aligned(MacroContext& ctx, bool right, int n) {
 // beyond the range is left out. REQUIRES: n >= 1, m >= 1.
 void write_range(MacroContext& ctx, int n, int m) {
   char field[kFieldLimit + 1];
-  size_t len = field_as_string(ctx.in, field);
+  size_t len = field_as_string(ctx.in, ctx.syntax.separator, field);
   if (len < static_cast<size_t>(n)) return;
   size_t start = static_cast<size_t>(n) - 1;
   size_t limit = std::min(len, start + static_cast<size_t>(m));
@@ -304,7 +269,7 @@ void run_command(const GeneralMacro& g, bool found, MacroContext& ctx) {
   switch (g.command) {
     case '+':
       if (found) {
-        copy_to_record_end(ctx.in, ctx.out);
+        copy_to_record_end(ctx.in, ctx.out, ctx.syntax.mark);
       } else {
         ctx.out.crlf();
       }
@@ -319,10 +284,10 @@ void run_command(const GeneralMacro& g, bool found, MacroContext& ctx) {
       ctx.column = 0;
       break;
     case '.':
-      if (found) add_columns(ctx, write_field(ctx.in, ctx.out));
+      if (found) add_columns(ctx, write_field(ctx.in, ctx.syntax.separator, ctx.out));
       break;
     case 'C':
-      if (found && g.n >= 0) add_columns(ctx, copy_bytes(ctx.in, ctx.out, g.n));
+      if (found && g.n >= 0) add_columns(ctx, copy_line_bytes(ctx.in, ctx.out, g.n));
       break;
     case 'L':
     case 'R':
@@ -362,14 +327,14 @@ bool skip_bytes(InStream& in, int n) {
 const char* eval_line_position(const char* p, MacroContext& ctx) {
   int n = 0;
   int m = 0;
-  const char* q = read_count(p + 2, &n);
+  const char* q = read_two_digits(p + 2, &n);
   if (q == nullptr) return nullptr;
-  q = read_count(q, &m);
+  q = read_two_digits(q, &m);
   if (q == nullptr) return nullptr;
   int line = digit_value(byte_at(p));
   if (line < 1 || n < 1 || m < 1) return q - 1;
-  if (!enter_record(ctx) || !position_line(ctx.in, line)) return q - 1;
-  if (skip_bytes(ctx.in, n - 1)) add_columns(ctx, copy_bytes(ctx.in, ctx.out, m));
+  if (!enter_record(ctx) || !position_line(ctx.in, ctx.syntax.mark, line)) return q - 1;
+  if (skip_bytes(ctx.in, n - 1)) add_columns(ctx, copy_line_bytes(ctx.in, ctx.out, m));
   return q - 1;
 }
 

@@ -8,11 +8,13 @@
 #include <cstdint>
 
 #include "data/byte_stream.h"
+#include "data/record_syntax.h"
 
 namespace kivo {
 
 struct MacroContext {
-  InStream& in;           // the file that holds the record
+  InStream& in;  // the file that holds the record
+  const RecordSyntax& syntax;
   int64_t record_offset;  // start of the record line in that file
   OutStream& out;
   int16_t& column;  // output column of the record being written

@@ -4,13 +4,15 @@
 // one.
 #pragma once
 
+#include "core/options.h"
 #include "data/byte_stream.h"
 #include "data/record_table.h"
 
 namespace kivo {
 
-// Writes the comment lines or (INDEX) the table of contents of the file
-// whose n >= 1 records fill `table`. Leaves the data stream anywhere.
-void head_pass(InStream& in, OutStream& out, RecordTable& table, int n, const char* name);
+// Writes the comment lines or (with kIndex) the table of contents of the
+// file whose n >= 1 records fill `table`. Leaves the data stream anywhere.
+void head_pass(const Options& options, InStream& in, OutStream& out, RecordTable& table, int n,
+               const char* name);
 
 }  // namespace kivo

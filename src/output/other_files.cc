@@ -5,45 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "core/messages.h"
 #include "data/field_positioning.h"
 #include "data/file_open.h"
 #include "data/line_reading.h"
 #include "data/record_table.h"
 #include "output/format_macros.h"
-#include "run/messages.h"
-#include "run/options.h"
+#include "text/names.h"
 #include "text/sjis.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr int kMaxOtherFiles = 10;
-constexpr size_t kMaxNameBytes = 32;
-
-using NameBuffer = char[kMaxNameBytes + 1];
-
-// One other data file. The stream stays open for the run, and the start of
-// every record line walked so far is remembered (as many as a data file can
-// have records), so that a reference costs the same whatever its record
-// number: each of those record lines is classified once in the run.
-struct OtherFile {
-  NameBuffer name = {};     // upper-cased; shown and compared
-  NameBuffer written = {};  // as it first stood in the format; opened
-  InStream in;
-  int64_t first_record = 0;     // start of the first record line, or the end
-  std::vector<int64_t> starts;  // starts[k]: start of record line k
-  int64_t resume = 0;           // start of the first line not yet walked
-  bool walked_to_end = false;   // all are in `starts`; resume is the end
-};
-
-// The other-file table, filled once by the collection and kept for the run.
-struct OtherFileTable {
-  OtherFile files[kMaxOtherFiles];
-  int count = 0;
-};
-
-OtherFileTable table;
 
 // Reads the name that starts at p, the byte after "[": up to the "]", a
 // lead byte always together with the byte after it. Returns the byte after
@@ -67,25 +40,27 @@ const char* parse_name(const char* p, NameBuffer& name) {
   return p + 1;
 }
 
-OtherFile* find_file(const char* name) {
-  for (int i = 0; i < table.count; ++i) {
-    if (strcmp(table.files[i].name, name) == 0) return &table.files[i];
+}  // namespace
+
+OtherFiles::OtherFile* OtherFiles::find(const char* name) {
+  for (int i = 0; i < count_; ++i) {
+    if (strcmp(files_[i].name, name) == 0) return &files_[i];
   }
   return nullptr;
 }
 
 // Adds the name parsed into `written` unless the table holds it already.
 // Returns false after reporting message 3 when the table is full.
-bool add_name(const NameBuffer& written) {
+bool OtherFiles::add_name(const NameBuffer& written, OutStream& err) {
   NameBuffer upper;
   memcpy(upper, written, sizeof upper);
   upper_case_name(upper);
-  if (find_file(upper) != nullptr) return true;
-  if (table.count == kMaxOtherFiles) {
-    report_error(ERR_TOO_MANY_FILES);
+  if (find(upper) != nullptr) return true;
+  if (count_ == kMaxOtherFiles) {
+    report_error(err, Error::TooManyFiles);
     return false;
   }
-  OtherFile& f = table.files[table.count++];
+  OtherFile& f = files_[count_++];
   memcpy(f.name, upper, sizeof upper);
   memcpy(f.written, written, sizeof written);
   return true;
@@ -93,7 +68,7 @@ bool add_name(const NameBuffer& written) {
 
 // Walks the format as the collection does: the byte after each "$" is
 // passed over unless it is "[", and a malformed name ends the walk.
-bool collect_names(const char* p) {
+bool OtherFiles::collect_format_names(const char* p, OutStream& err) {
   while (*p != '\0') {
     uint8_t b = static_cast<uint8_t>(*p);
     if (b == '$') {
@@ -105,7 +80,7 @@ bool collect_names(const char* p) {
       NameBuffer written;
       const char* after = parse_name(p + 2, written);
       if (after == nullptr) return true;
-      if (!add_name(written)) return false;
+      if (!add_name(written, err)) return false;
       p = after;
     } else if (is_lead(b)) {
       if (p[1] == '\0') return true;
@@ -119,17 +94,16 @@ bool collect_names(const char* p) {
 
 // Opens the file and finds the start of its first record line (the end of
 // the file when it has none). Returns false after reporting message 2.
-bool open_file(OtherFile& f) {
+bool OtherFiles::open_file(OtherFile& f, OutStream& err) {
   f.in = open_data_file(f.written);
   if (!f.in.is_open()) {
-    options.error_file_name = f.name;
-    report_error(ERR_OPEN);
+    report_error(err, Error::Open, f.name);
     return false;
   }
   int64_t after = 0;
   for (;;) {
     int64_t start = f.in.tell();
-    LineKind kind = classify_line(f.in, options.record_mark, &after);
+    LineKind kind = classify_line(f.in, syntax_.mark, &after);
     if (kind == LineKind::Plain) continue;
     f.first_record = start;
     break;
@@ -140,19 +114,19 @@ bool open_file(OtherFile& f) {
 
 // Where record positioning from the first record line ends for record n:
 // the start of record line n, or the end of the file when there are fewer.
-int64_t record_offset(OtherFile& f, uint16_t n) {
+int64_t OtherFiles::record_offset(OtherFile& f, uint16_t n) {
   if (n < f.starts.size()) return f.starts[n];
   if (f.walked_to_end) return f.resume;
   if (n >= kIndexEntries) {  // beyond any data file's records: not cached
     f.in.seek(f.first_record);
-    position_record(f.in, n);
+    position_record(f.in, syntax_.mark, n);
     return f.in.tell();
   }
   f.in.seek(f.resume);
   int64_t after = 0;
   for (;;) {
     int64_t start = f.in.tell();
-    LineKind kind = classify_line(f.in, options.record_mark, &after);
+    LineKind kind = classify_line(f.in, syntax_.mark, &after);
     if (kind == LineKind::End) {
       f.resume = start;
       f.walked_to_end = true;
@@ -166,31 +140,31 @@ int64_t record_offset(OtherFile& f, uint16_t n) {
   }
 }
 
-}  // namespace
-
-bool collect_other_files(const char* format) {
-  close_other_files();
-  if (!collect_names(format)) return false;
-  for (int i = 0; i < table.count; ++i) {
-    if (!open_file(table.files[i])) return false;
+bool OtherFiles::collect(const char* format, const RecordSyntax& syntax, OutStream& err) {
+  close();
+  syntax_ = syntax;
+  if (!collect_format_names(format, err)) return false;
+  for (int i = 0; i < count_; ++i) {
+    if (!open_file(files_[i], err)) return false;
   }
   return true;
 }
 
-const char* eval_reference(const char* p, OutStream& out, uint16_t record_number, int16_t& column) {
+const char* OtherFiles::eval_reference(const char* p, OutStream& out, uint16_t record_number,
+                                       int16_t& column) {
   NameBuffer name;
   const char* macro = parse_name(p, name);
   if (macro == nullptr) return nullptr;
   upper_case_name(name);
-  OtherFile* f = find_file(name);
+  OtherFile* f = find(name);
   if (f == nullptr || !f->in.is_open() || *macro == '\0') return nullptr;
-  MacroContext ctx{f->in, record_offset(*f, record_number), out, column};
+  MacroContext ctx{f->in, syntax_, record_offset(*f, record_number), out, column};
   return eval_addressed_macro(macro, ctx);
 }
 
-void close_other_files() {
-  for (int i = 0; i < kMaxOtherFiles; ++i) table.files[i] = OtherFile();
-  table.count = 0;
+void OtherFiles::close() {
+  for (int i = 0; i < kMaxOtherFiles; ++i) files_[i] = OtherFile();
+  count_ = 0;
 }
 
 }  // namespace kivo

@@ -3,24 +3,62 @@
 // names are collected from the format once per run and checked at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "data/byte_stream.h"
+#include "data/record_syntax.h"
 
 namespace kivo {
 
-// Collects the names in `format` and checks that every file opens. Returns
-// false after reporting message 2 or 3 (the run ends with status 1).
-bool collect_other_files(const char* format);
+constexpr int kMaxOtherFiles = 10;
+constexpr size_t kMaxNameBytes = 32;
 
-// REQUIRES: p points at the byte after "[". Evaluates the reference for the
-// record numbered record_number. Returns the position of the last byte of
-// the reference's addressed macro, or nullptr when the reference fails or
-// the format ends inside it (the record's output then ends).
-const char* eval_reference(const char* p, OutStream& out, uint16_t record_number,
-                           int16_t& column);
+using NameBuffer = char[kMaxNameBytes + 1];
 
-// Releases what the references kept open (end of the run).
-void close_other_files();
+// The other data files of a run, kept open for the run.
+class OtherFiles {
+ public:
+  // Collects the names in `format` and checks that every file opens.
+  // Returns false after reporting message 2 or 3 to `err` (the run ends with
+  // status 1).
+  bool collect(const char* format, const RecordSyntax& syntax, OutStream& err);
+
+  // REQUIRES: p points at the byte after "[". Evaluates the reference for
+  // the record numbered record_number. Returns the position of the last byte
+  // of the reference's addressed macro, or nullptr when the reference fails
+  // or the format ends inside it (the record's output then ends).
+  const char* eval_reference(const char* p, OutStream& out, uint16_t record_number,
+                             int16_t& column);
+
+  // Releases every file (end of the run).
+  void close();
+
+ private:
+  // One other data file. The stream stays open for the run, and the start
+  // of every record line walked so far is remembered (as many as a data
+  // file can have records), so that a reference costs the same whatever its
+  // record number: each of those record lines is classified once in the run.
+  struct OtherFile {
+    NameBuffer name = {};     // upper-cased; shown and compared
+    NameBuffer written = {};  // as it first stood in the format; opened
+    InStream in;
+    int64_t first_record = 0;     // start of the first record line, or the end
+    std::vector<int64_t> starts;  // starts[k]: start of record line k
+    int64_t resume = 0;           // start of the first line not yet walked
+    bool walked_to_end = false;   // all are in `starts`; resume is the end
+  };
+
+  OtherFile* find(const char* name);
+  bool add_name(const NameBuffer& written, OutStream& err);
+  bool collect_format_names(const char* p, OutStream& err);
+  bool open_file(OtherFile& f, OutStream& err);
+  int64_t record_offset(OtherFile& f, uint16_t n);
+
+  OtherFile files_[kMaxOtherFiles];
+  int count_ = 0;
+  RecordSyntax syntax_;
+};
 
 }  // namespace kivo

@@ -7,7 +7,7 @@
 #include "data/line_reading.h"
 #include "output/format_macros.h"
 #include "output/other_files.h"
-#include "run/options.h"
+#include "text/names.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -17,9 +17,8 @@ namespace {
 // "$C##": blanks up to column T, counting columns from 1. Returns false when
 // the format ends before the two digits.
 bool move_to_column(const char* digits, OutStream& out, int16_t& column) {
-  if (digits[0] == '\0' || digits[1] == '\0') return false;
-  int target =
-      10 * (static_cast<uint8_t>(digits[0]) - 0x30) + (static_cast<uint8_t>(digits[1]) - 0x30);
+  int target = 0;
+  if (read_two_digits(digits, &target) == nullptr) return false;
   if (target > column) {
     for (int i = target - 1 - column; i > 0; --i) out.put(' ');
     column = static_cast<int16_t>(target - 1);
@@ -44,8 +43,7 @@ void write_number5(OutStream& out, uint16_t value, char fill) {
   out.put(static_cast<uint8_t>('0' + value % 10));
 }
 
-void copy_to_record_end(InStream& in, OutStream& out) {
-  const std::string_view mark = options.record_mark;
+void copy_to_record_end(InStream& in, OutStream& out, std::string_view mark) {
   copy_line(in, out);
   int64_t after = 0;
   for (;;) {
@@ -57,11 +55,11 @@ void copy_to_record_end(InStream& in, OutStream& out) {
   }
 }
 
-void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const char* name) {
+void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const RecordOutput& how) {
   int16_t column = 0;
   bool dollar = false;
   bool trail = false;
-  for (const char* p = options.format; *p != '\0'; ++p) {
+  for (const char* p = how.format; *p != '\0'; ++p) {
     uint8_t b = static_cast<uint8_t>(*p);
     if (trail) {
       out.put(b);
@@ -85,7 +83,7 @@ void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const ch
     dollar = false;
     switch (b) {
       case '[':
-        p = eval_reference(p + 1, out, slot.record_number, column);
+        p = how.other_files.eval_reference(p + 1, out, slot.record_number, column);
         if (p == nullptr) return;
         break;
       case 'n':
@@ -97,13 +95,13 @@ void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const ch
         column = 0;
         break;
       case 'f': {
-        size_t len = strlen(name);
-        out.write(name, len);
+        size_t len = strlen(how.name);
+        out.write(how.name, len);
         column = static_cast<int16_t>(column + len);
         break;
       }
       case 'N':
-        write_number5(out, options.output_count, '0');
+        write_number5(out, how.output_number, '0');
         column += 5;
         break;
       case 'L':
@@ -120,7 +118,7 @@ void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const ch
           copy_known_bytes(in, out, slot.offset, slot.clean_length);
         } else {
           in.seek(slot.offset);
-          copy_to_record_end(in, out);
+          copy_to_record_end(in, out, how.syntax.mark);
         }
         column = 0;
         break;
@@ -129,7 +127,7 @@ void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const ch
         ++column;
         break;
       default: {
-        MacroContext ctx{in, slot.offset, out, column};
+        MacroContext ctx{in, how.syntax, slot.offset, out, column};
         p = eval_addressed_macro(p, ctx);
         if (p == nullptr) return;
         break;

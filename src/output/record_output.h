@@ -6,19 +6,33 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "data/byte_stream.h"
+#include "data/record_syntax.h"
 #include "data/record_table.h"
 
 namespace kivo {
 
-// Writes `slot`'s record through options.format. `name` is what $f shows.
-// Leaves the data stream wherever its last read left it.
-void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const char* name);
+class OtherFiles;
+
+// What writing a record needs besides the record itself.
+struct RecordOutput {
+  const char* format;  // the output format in force
+  const RecordSyntax& syntax;
+  OtherFiles& other_files;  // for "$[NAME]"
+  const char* name;         // what $f shows
+  uint16_t output_number;   // what $N shows: the record's number in the run's output
+};
+
+// Writes `slot`'s record through the format. Leaves the data stream wherever
+// its last read left it.
+void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const RecordOutput& how);
 
 // From the current position: the rest of the line, then every following line
-// up to the next record line or the end, each ending in CR LF.
-void copy_to_record_end(InStream& in, OutStream& out);
+// up to the next record line (one that begins with `mark`) or the end, each
+// ending in CR LF.
+void copy_to_record_end(InStream& in, OutStream& out, std::string_view mark);
 
 // Writes value right-aligned in five bytes; leading zero digits become
 // `fill` (nothing at all when fill is NUL). The units digit is always written.

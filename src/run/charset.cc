@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "data/byte_stream.h"
-#include "run/messages.h"
 
 namespace kivo {
 
@@ -64,10 +63,10 @@ void set_up_display(OutStream& out, int fd, const CharsetSetting& setting) {
   out.set_display_converter(display_converts(setting, fd) ? DisplayConverter::open() : nullptr);
 }
 
-CharsetSetting set_up_charset() {
+CharsetSetting set_up_charset(OutStream& err) {
   bool terminal = isatty(STDOUT_FILENO) || isatty(STDERR_FILENO);
   CharsetSetting s = charset_setting(getenv("KIVO_CHARSET"), terminal);
-  set_up_display(standard_error(), STDERR_FILENO, s);
+  set_up_display(err, STDERR_FILENO, s);
   return s;
 }
 

@@ -33,7 +33,8 @@ bool display_converts(const CharsetSetting& setting, int fd);
 // and takes it away otherwise.
 void set_up_display(OutStream& out, int fd, const CharsetSetting& setting);
 
-// Reads the setting from the environment and sets up standard error.
-CharsetSetting set_up_charset();
+// Reads the setting from the environment and sets up `err`, the stream on
+// standard error.
+CharsetSetting set_up_charset(OutStream& err);
 
 }  // namespace kivo

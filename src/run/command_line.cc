@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/options.h"
 #include "text/conversion.h"
+#include "text/names.h"
 
 namespace kivo {
 
@@ -23,7 +23,7 @@ class WordReader {
   void step() { ++i_; }
   // The next word as an option's value. When there is none the words are
   // exhausted and the value is the empty string (a literal, so that the
-  // option state never points at this reader, which ends with the parse).
+  // options never point at this reader, which ends with the parse).
   char* next() {
     if (i_ + 1 < argc_) return argv_[++i_];
     exhausted_ = true;
@@ -48,9 +48,9 @@ class WordReader {
   }
   // The name shown for standard input: converted like text, then
   // upper-cased like a file name.
-  const char* shown_name_value() {
+  std::string shown_name_value() {
     char* w = next();
-    return w != nullptr ? upper_case_name(converted(w)) : "";
+    return w != nullptr ? upper_cased_name(converted(w)) : std::string();
   }
   bool exhausted() const { return exhausted_; }
   // The value word that could not be converted, or null.
@@ -77,112 +77,112 @@ class WordReader {
   const char* bad_value_ = nullptr;
 };
 
-void set_separator(const char* word) {
+void set_separator(Options* o, const char* word) {
   size_t n = strlen(word);
-  if (n == 1) options.separator = static_cast<uint8_t>(word[0]);
+  if (n == 1) o->syntax.separator = static_cast<uint8_t>(word[0]);
   if (n >= 2) {
-    options.separator =
+    o->syntax.separator =
         static_cast<uint16_t>(static_cast<uint8_t>(word[0]) << 8 | static_cast<uint8_t>(word[1]));
   }
 }
 
-void parse_address(const char* w, WordReader& words) {
+void parse_address(Options* o, const char* w, WordReader& words) {
   uint8_t l = static_cast<uint8_t>(w[2]);
   uint8_t f = l != '\0' ? static_cast<uint8_t>(w[3]) : 0;
   if (l == 's' && f == 's') {
-    options.line_string = words.value();
-    if (!words.exhausted()) options.field_string = words.value();
+    o->address.line_string = words.value();
+    if (!words.exhausted()) o->address.field_string = words.value();
   } else if (l == 's') {
-    options.address_field = digit_value(f);
-    options.line_string = words.value();
+    o->address.field = digit_value(f);
+    o->address.line_string = words.value();
   } else if (f == 's') {
-    options.address_line = digit_value(l);
-    options.field_string = words.value();
+    o->address.line = digit_value(l);
+    o->address.field_string = words.value();
   } else {
-    options.address_line = digit_value(l);
-    options.address_field = digit_value(f);
+    o->address.line = digit_value(l);
+    o->address.field = digit_value(f);
   }
 }
 
 // One option word. Returns false with *outcome set when reading must stop.
-bool parse_word(WordReader& words, CommandLine* line, ParseOutcome* outcome) {
+bool parse_word(WordReader& words, Options* o, CommandLine* line, ParseOutcome* outcome) {
   const char* w = words.word();
   char letter = w[1];
   char sub = letter != '\0' ? w[2] : '\0';
   switch (letter) {
     case 'D':
-      if (options.has(STDIN_REDIRECTED)) line->stdin_name = words.shown_name_value();
+      if (o->has(kStdinRedirected)) line->stdin_name = words.shown_name_value();
       return true;
     case 'T':
       line->tag_mode = true;
       return true;
     case 'f':
-      options.completion_name = words.name_value();  // opened as written, shown upper-cased
+      o->completion_name = words.name_value();  // opened as written, shown upper-cased
       return true;
     case '@':
       if (sub == '\0') {
-        options.record_mark = words.value();
+        o->syntax.mark = words.value();
       } else if (sub == 'L') {
-        options.record_mark = "\x0c";
+        o->syntax.mark = "\x0c";
       } else {
         break;
       }
       return true;
     case ',':
       if (sub == '\0') {
-        set_separator(words.value());
+        set_separator(o, words.value());
       } else if (sub == 'I') {
-        options.separator = '\t';
+        o->syntax.separator = '\t';
       } else {
         break;
       }
       return true;
     case 'a':
-      parse_address(w, words);
+      parse_address(o, w, words);
       return true;
     case 'k':
       if (sub == '\0' || sub == 'k') {
-        options.keyword = words.value();
+        o->keyword = words.value();
       } else if (sub == 'w') {
-        options.flags |= KEY_WILDCARD;
+        o->flags |= kKeyWildcard;
       } else if (sub == 'n') {
-        options.flags |= KEY_NUMERIC;
+        o->flags |= kKeyNumeric;
       } else {
         break;
       }
       return true;
     case 'K':
-      options.search_string = words.value();
+      o->search_string = words.value();
       return true;
     case 'e':
-      options.format = words.format_value();
+      o->format = words.format_value();
       return true;
     case 'c':
-      options.flags |= COMMENTS;
+      o->flags |= kComments;
       return true;
     case 's':
-      options.flags |= SORT;
+      o->flags |= kSort;
       return true;
     case 'r':
-      options.flags |= REVERSE;
+      o->flags |= kReverse;
       return true;
     case 'u':
-      options.flags |= INVERT;
+      o->flags |= kInvert;
       return true;
     case 'd':
       if (sub == 'l') {
-        options.flags |= DEDUPE | DEDUPE_BY_LINE;
+        o->flags |= kDedupe | kDedupeByLine;
       } else if (sub == 'f') {
-        options.flags = (options.flags | DEDUPE) & ~DEDUPE_BY_LINE;
+        o->flags = (o->flags | kDedupe) & ~kDedupeByLine;
       } else {
         break;
       }
       return true;
     case 'i':
-      options.flags |= INDEX;
+      o->flags |= kIndex;
       return true;
     case 'o':
-      options.flags |= OVERWRITE | COMMENTS;
+      o->flags |= kOverwrite | kComments;
       return true;
     case 'h':
       *outcome = sub == '2' ? ParseOutcome::MacroHelp : ParseOutcome::Help;
@@ -252,11 +252,12 @@ char* ValueConversion::convert_format(char* word) {
   return keep(std::move(sjis));
 }
 
-ParseOutcome parse_options(int argc, char** argv, CommandLine* line, ValueConversion* conversion) {
+ParseOutcome parse_options(int argc, char** argv, Options* options, CommandLine* line,
+                           ValueConversion* conversion) {
   WordReader words(argc, argv, conversion);
   ParseOutcome outcome = ParseOutcome::Run;
   while (words.more_options()) {
-    bool go_on = parse_word(words, line, &outcome);
+    bool go_on = parse_word(words, options, line, &outcome);
     if (words.bad_value() != nullptr) {
       line->bad_value = words.bad_value();
       return ParseOutcome::BadValue;
@@ -269,31 +270,26 @@ ParseOutcome parse_options(int argc, char** argv, CommandLine* line, ValueConver
   return ParseOutcome::Run;
 }
 
-void apply_index_reset(const CommandLine& line) {
-  if (line.tag_mode || !options.has(INDEX)) return;
-  options.flags &=
-      ~(KEY_WILDCARD | KEY_NUMERIC | SORT | REVERSE | INVERT | DEDUPE | DEDUPE_BY_LINE);
-  options.flags |= COMMENTS;
-  options.address_line = 1;
-  options.address_field = 1;
-  options.line_string = "";
-  options.field_string = "";
-  options.keyword = "";
-  options.search_string = "";
-  options.format = "$0";
+void apply_index_reset(const CommandLine& line, Options* o) {
+  if (line.tag_mode || !o->has(kIndex)) return;
+  o->flags &= ~(kKeyWildcard | kKeyNumeric | kSort | kReverse | kInvert | kDedupe | kDedupeByLine);
+  o->flags |= kComments;
+  o->address.line = 1;
+  o->address.field = 1;
+  o->address.line_string = "";
+  o->address.field_string = "";
+  o->keyword = "";
+  o->search_string = "";
+  o->format = "$0";
 }
 
-void apply_wildcard_rule() {
-  size_t n = strlen(options.keyword);
-  if (n == 0 || !options.has(KEY_WILDCARD)) return;
-  // The keyword is a command-line word, which the program may shorten.
-  char* k = const_cast<char*>(options.keyword);
-  if (n == 1 && k[0] == '*') {
-    options.flags |= KEY_PREFIX;
-    k[0] = '\0';
-  } else if (n >= 2 && k[n - 1] == '*' && k[n - 2] != '\\') {
-    options.flags |= KEY_PREFIX;
-    k[n - 1] = '\0';
+void apply_wildcard_rule(Options* o, CommandLine* line) {
+  std::string_view k = o->keyword;
+  if (k.empty() || !o->has(kKeyWildcard)) return;
+  if (k == "*" || (k.size() >= 2 && k.back() == '*' && k[k.size() - 2] != '\\')) {
+    o->flags |= kKeyPrefix;
+    line->keyword.assign(k.substr(0, k.size() - 1));
+    o->keyword = line->keyword.c_str();
   }
 }
 

@@ -1,9 +1,12 @@
-// Reading the command-line words into the option state, and the two rules
+// Reading the command-line words into the options, and the two rules
 // applied afterwards (the -i reset and the -kw rule).
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
+
+#include "core/options.h"
 
 namespace kivo {
 
@@ -19,14 +22,15 @@ enum class ParseOutcome {
 // Run-local values of the driver.
 struct CommandLine {
   bool tag_mode = false;
-  const char* stdin_name = nullptr;  // the -D word, upper-cased; none when null
-  int first_file = 0;                // index of the first file argument
-  const char* bad_value = nullptr;   // BadValue: the word as given
+  std::optional<std::string> stdin_name;  // the -D word, upper-cased
+  int first_file = 0;                     // index of the first file argument
+  const char* bad_value = nullptr;        // BadValue: the word as given
+  std::string keyword;                    // the keyword as the -kw rule shortened it
 };
 
 // Option values typed in UTF-8 (KIVO_CHARSET=utf-8), converted to Shift-JIS
 // as the parse reads them. The converted words are kept here, and the
-// option state points at them, for the whole run.
+// options point at them, for the whole run.
 class ValueConversion {
  public:
   // The word itself when it is ASCII, else its Shift-JIS form; null when it
@@ -42,16 +46,18 @@ class ValueConversion {
   std::deque<std::string> words_;  // a deque never moves what it holds
 };
 
-// Reads option words from argv[1] on. The values of -D and -f may be
-// upper-cased in place. With `conversion`, every option value that is text
-// (not a file name) is converted first; -D's value too.
-ParseOutcome parse_options(int argc, char** argv, CommandLine* line,
+// Reads option words from argv[1] on into *options, which holds
+// kStdinRedirected already when standard input is redirected; the words stay
+// as they are. With `conversion`, every option value that is text (not a
+// file name) is converted first; -D's value too.
+ParseOutcome parse_options(int argc, char** argv, Options* options, CommandLine* line,
                            ValueConversion* conversion = nullptr);
 
-// Data mode with INDEX: undoes every selection and ordering option.
-void apply_index_reset(const CommandLine& line);
+// Data mode with kIndex: undoes every selection and ordering option.
+void apply_index_reset(const CommandLine& line, Options* options);
 
-// With KEY_WILDCARD: a final unescaped "*" of the keyword becomes KEY_PREFIX.
-void apply_wildcard_rule();
+// With kKeyWildcard: a final unescaped "*" of the keyword becomes kKeyPrefix
+// (the keyword then points at line->keyword).
+void apply_wildcard_rule(Options* options, CommandLine* line);
 
 }  // namespace kivo

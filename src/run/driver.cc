@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "core/messages.h"
+#include "core/options.h"
+#include "data/byte_stream.h"
 #include "data/file_open.h"
-#include "data/record_scan.h"
-#include "output/format_file.h"
-#include "output/other_files.h"
+#include "pipeline/pipeline.h"
+#include "pipeline/run.h"
 #include "run/charset.h"
 #include "run/command_line.h"
-#include "run/messages.h"
-#include "run/options.h"
 #include "run/overwrite.h"
-#include "run/pipeline.h"
 #include "tag/tag_driver.h"
+#include "text/names.h"
 
 namespace kivo {
 
@@ -31,25 +31,26 @@ bool standard_input_is_device() {
 }
 
 // Data mode or tag mode on one open input.
-bool process_input(const CommandLine& line, InStream& in, OutStream& out, const char* name) {
-  if (line.tag_mode) return process_tag_file(in, out);
-  return process_data_file(in, out, name);
+bool process_input(RunState& run, const CommandLine& line, InStream& in, OutStream& out,
+                   const char* name) {
+  if (line.tag_mode) return process_tag_file(run, in, out);
+  return process_data_file(run, in, out, name);
 }
 
-int run_standard_input(const CommandLine& line, OutStream& out) {
-  if (!options.has(STDIN_REDIRECTED)) {
-    report_error(ERR_STDIN);
+int run_standard_input(RunState& run, const CommandLine& line, OutStream& out) {
+  if (!run.options.has(kStdinRedirected)) {
+    report_error(run.errors, Error::Stdin);
     return 1;
   }
   int64_t start = 0;
   bool owned = false;
   int fd = seekable_standard_input(&start, &owned);
   if (fd < 0) {
-    report_error(ERR_STDIN);
+    report_error(run.errors, Error::Stdin);
     return 1;
   }
   InStream in(fd, start, owned);
-  bool ok = process_input(line, in, out, line.stdin_name ? line.stdin_name : "");
+  bool ok = process_input(run, line, in, out, line.stdin_name ? line.stdin_name->c_str() : "");
   return ok ? 0 : 1;
 }
 
@@ -68,21 +69,20 @@ bool temp_is_an_input(const CommandLine& line, int argc, char** argv) {
   return false;
 }
 
-int report_status(int number, const char* name) {
-  options.error_file_name = name;
-  report_error(number);
+int report_status(RunState& run, Error error, const char* name) {
+  report_error(run.errors, error, name);
   return 1;
 }
 
 // Under -o: KIVO.$$$ made and locked, and the first data file locked, before
 // any input is read.
-int start_overwrite(const CommandLine& line, int argc, char** argv, Replacement& replacement,
-                    const std::string& shown) {
+int start_overwrite(RunState& run, const CommandLine& line, int argc, char** argv,
+                    Replacement& replacement, const std::string& shown) {
   if (temp_is_an_input(line, argc, argv) || !replacement.create_temp()) {
-    return report_status(ERR_OPEN, Replacement::kTempName);
+    return report_status(run, Error::Open, Replacement::kTempName);
   }
   if (!replacement.hold_target(resolve_file_name(argv[line.first_file]))) {
-    return report_status(ERR_OVERWRITE, shown.c_str());
+    return report_status(run, Error::Overwrite, shown.c_str());
   }
   return 0;
 }
@@ -90,67 +90,50 @@ int start_overwrite(const CommandLine& line, int argc, char** argv, Replacement&
 // After the inputs: the output replaces the first data file only when every
 // write to KIVO.$$$ succeeded. When no input had a record (no pipeline ran,
 // so the head pass is still pending) the data file stays as it is.
-int finish_overwrite(OutStream& temp, Replacement& replacement, const std::string& shown) {
-  if (!temp.close()) return report_status(ERR_OVERWRITE, shown.c_str());
-  if (options.has(HEAD_PENDING)) {
+int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
+                     const std::string& shown) {
+  if (!temp.close()) return report_status(run, Error::Overwrite, shown.c_str());
+  if (run.head_pending) {
     replacement.discard();
     return 0;
   }
-  if (!replacement.commit()) return report_status(ERR_OVERWRITE, shown.c_str());
+  if (!replacement.commit()) return report_status(run, Error::Overwrite, shown.c_str());
   return 0;
 }
 
-int run_files(const CommandLine& line, int argc, char** argv, OutStream& std_out) {
-  bool overwriting = !line.tag_mode && options.has(OVERWRITE);
+int run_files(RunState& run, const CommandLine& line, int argc, char** argv, OutStream& std_out) {
+  bool overwriting = !line.tag_mode && run.options.has(kOverwrite);
   Replacement replacement;
   std::unique_ptr<OutStream> temp;
-  std::string shown = argv[line.first_file];
-  upper_case_name(shown.data());
+  const std::string shown = upper_cased_name(argv[line.first_file]);
   if (overwriting) {
-    if (start_overwrite(line, argc, argv, replacement, shown) != 0) return 1;
+    if (start_overwrite(run, line, argc, argv, replacement, shown) != 0) return 1;
     temp = std::make_unique<OutStream>(replacement.temp_fd(), false);
   }
   OutStream& out = temp ? *temp : std_out;
   for (int i = line.first_file; i < argc; ++i) {
-    std::string as_written = argv[i];
-    const char* name = upper_case_name(argv[i]);
-    InStream in = open_data_file(as_written);
+    const std::string name = upper_cased_name(argv[i]);
+    InStream in = open_data_file(argv[i]);
     if (!in.is_open()) {
-      options.error_file_name = name;
-      report_error(ERR_OPEN);
+      report_error(run.errors, Error::Open, name.c_str());
       continue;
     }
-    if (!process_input(line, in, out, name)) return 1;
+    if (!process_input(run, line, in, out, name.c_str())) return 1;
     // A failed write to standard output ends the run; flushing after each
     // input finds it before anything more is done.
     if (!temp && !out.flush()) return 1;
   }
-  if (temp) return finish_overwrite(*temp, replacement, shown);
+  if (temp) return finish_overwrite(run, *temp, replacement, shown);
   return 0;
 }
 
-}  // namespace
-
-bool process_data_file(InStream& in, OutStream& out, const char* name, Allocator alloc) {
-  std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
-  if (!table) {
-    report_error(ERR_NO_MEMORY);
-    return false;
-  }
-  int n = scan_records(in, *table);
-  if (n < 0) return false;
-  if (n > 0) run_pipeline(in, out, *table, n, name);
-  return true;
-}
-
-namespace {
-
 // The inputs one after another, and the overwrite. Returns the exit status.
-int run_inputs(const CommandLine& line, int argc, char** argv, const CharsetSetting& charset) {
+int run_inputs(RunState& run, const CommandLine& line, int argc, char** argv,
+               const CharsetSetting& charset) {
   OutStream std_out(STDOUT_FILENO, false);
   set_up_display(std_out, STDOUT_FILENO, charset);
-  int status = line.first_file >= argc ? run_standard_input(line, std_out)
-                                       : run_files(line, argc, argv, std_out);
+  int status = line.first_file >= argc ? run_standard_input(run, line, std_out)
+                                       : run_files(run, line, argc, argv, std_out);
   if (!std_out.close()) status = 1;
   return status;
 }
@@ -159,41 +142,43 @@ int run_inputs(const CommandLine& line, int argc, char** argv, const CharsetSett
 
 int run_kivo(int argc, char** argv) {
   if (argc > kMaxWords) return 1;
-  const CharsetSetting charset = set_up_charset();
+  OutStream errors(STDERR_FILENO, false, true);
+  const CharsetSetting charset = set_up_charset(errors);
   if (charset.mode == CharsetMode::Unknown) {
-    report_bad_charset(charset.value);
+    report_bad_charset(errors, charset.value);
     return 1;
   }
-  if (!standard_input_is_device()) options.flags |= STDIN_REDIRECTED;
+  Options options;
+  if (!standard_input_is_device()) options.flags |= kStdinRedirected;
   CommandLine line;
   ValueConversion conversion;
-  ParseOutcome outcome =
-      parse_options(argc, argv, &line, charset.mode == CharsetMode::Utf8 ? &conversion : nullptr);
+  ParseOutcome outcome = parse_options(argc, argv, &options, &line,
+                                       charset.mode == CharsetMode::Utf8 ? &conversion : nullptr);
   switch (outcome) {
     case ParseOutcome::BadValue:
-      report_bad_value(line.bad_value);
+      report_bad_value(errors, line.bad_value);
       return 1;
     case ParseOutcome::Usage:
-      print_usage();
+      print_usage(errors);
       return 1;
     case ParseOutcome::Help:
-      print_usage();
+      print_usage(errors);
       return 0;
     case ParseOutcome::MacroHelp:
-      print_macro_help();
+      print_macro_help(errors);
       return 0;
     case ParseOutcome::Run:
     case ParseOutcome::Exhausted:
       break;
   }
-  apply_index_reset(line);
-  apply_wildcard_rule();
-  int status = 1;
-  if (load_format_file() && collect_other_files(options.format)) {
-    status = outcome == ParseOutcome::Exhausted ? 0 : run_inputs(line, argc, argv, charset);
+  apply_index_reset(line, &options);
+  apply_wildcard_rule(&options, &line);
+  RunState run(options, errors);
+  if (!load_format_file(options.format, &run.format_file, errors) ||
+      !run.other_files.collect(run.format(), options.syntax, errors)) {
+    return 1;
   }
-  close_other_files();
-  return status;
+  return outcome == ParseOutcome::Exhausted ? 0 : run_inputs(run, line, argc, argv, charset);
 }
 
 }  // namespace kivo

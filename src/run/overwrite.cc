@@ -82,7 +82,8 @@ bool remove_stale_temp() {
   return ok;
 }
 
-bool copy_bytes(int from, int to) {
+// The whole content of the file open as `from`, written to `to`.
+bool copy_file_content(int from, int to) {
   if (lseek(from, 0, SEEK_SET) != 0) return false;
   std::unique_ptr<char[]> buf(new char[InStream::kBufferSize]);
   for (;;) {
@@ -90,12 +91,7 @@ bool copy_bytes(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, buf.get() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
-    }
+    if (!write_all(to, buf.get(), static_cast<size_t>(n))) return false;
   }
 }
 
@@ -283,7 +279,7 @@ bool Replacement::copy_across() {
     if (fd < 0) return false;
     g_owned = g_owned | kOwnAcross;
   }
-  bool ok = copy_bytes(temp_fd_, fd) && fsync(fd) == 0 && give_mode(fd);
+  bool ok = copy_file_content(temp_fd_, fd) && fsync(fd) == 0 && give_mode(fd);
   if (close(fd) != 0) ok = false;
   if (ok) fault_point("across-written");
   {

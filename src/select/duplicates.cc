@@ -4,7 +4,6 @@
 
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
-#include "run/options.h"
 #include "select/ordering.h"
 
 namespace kivo {
@@ -29,13 +28,13 @@ void read_piece(InStream& in, char* piece, bool* ended) {
   piece[len] = '\0';
 }
 
-void dedupe_by_key(RecordTable& table, int n) {
+void dedupe_by_key(RecordTable& table, int n, bool numeric) {
   const char* reference = nullptr;
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & SELECTED)) continue;
-    if (reference != nullptr && compare_keys(slot.key, reference) == 0) {
-      slot.flags &= ~SELECTED;
+    if (!(slot.flags & kSelected)) continue;
+    if (reference != nullptr && compare_keys(slot.key, reference, numeric) == 0) {
+      slot.flags &= ~kSelected;
     } else {
       reference = slot.key;
     }
@@ -44,28 +43,30 @@ void dedupe_by_key(RecordTable& table, int n) {
 
 // Moves to the start of the addressed field of the record at `offset`.
 // Returns false when the record lacks the addressed line or field.
-bool position_address(InStream& in, int64_t offset) {
-  if (options.address_line < 1) return false;
+bool position_address(InStream& in, const RecordSyntax& syntax, const Address& address,
+                      int64_t offset) {
+  if (address.line < 1) return false;
   in.seek(offset);
   int64_t after_mark = offset;
-  if (classify_line(in, options.record_mark, &after_mark) != LineKind::Record) return false;
+  if (classify_line(in, syntax.mark, &after_mark) != LineKind::Record) return false;
   in.seek(after_mark);
-  return position_line(in, options.address_line) && position_field(in, options.address_field);
+  return position_line(in, syntax.mark, address.line) &&
+         position_field(in, syntax.separator, address.field);
 }
 
-void dedupe_by_line(InStream& in, RecordTable& table, int n) {
+void dedupe_by_line(const Options& options, InStream& in, RecordTable& table, int n) {
   bool have_reference = false;
   int64_t reference = 0;
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & SELECTED)) continue;
-    if (!position_address(in, slot.offset)) {
-      slot.flags &= ~SELECTED;
+    if (!(slot.flags & kSelected)) continue;
+    if (!position_address(in, options.syntax, options.address, slot.offset)) {
+      slot.flags &= ~kSelected;
       continue;
     }
     int64_t field = in.tell();
     if (have_reference && lines_equal(in, reference, field)) {
-      slot.flags &= ~SELECTED;
+      slot.flags &= ~kSelected;
     } else {
       reference = field;
       have_reference = true;
@@ -75,11 +76,11 @@ void dedupe_by_line(InStream& in, RecordTable& table, int n) {
 
 }  // namespace
 
-void dedupe_records(InStream& in, RecordTable& table, int n) {
-  if (options.has(DEDUPE_BY_LINE)) {
-    dedupe_by_line(in, table, n);
+void dedupe_records(const Options& options, InStream& in, RecordTable& table, int n) {
+  if (options.has(kDedupeByLine)) {
+    dedupe_by_line(options, in, table, n);
   } else {
-    dedupe_by_key(table, n);
+    dedupe_by_key(table, n, options.has(kKeyNumeric));
   }
 }
 

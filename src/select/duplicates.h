@@ -7,15 +7,16 @@
 
 #include <cstdint>
 
+#include "core/options.h"
 #include "data/byte_stream.h"
 #include "data/record_table.h"
 
 namespace kivo {
 
-// Applies -df or -dl (DEDUPE_BY_LINE) to the selected records in index order.
+// Applies -df or -dl (kDedupeByLine) to the selected records in index order.
 // Under -dl a record without the addressed line or field is deselected (an
 // address line below 1 addresses nothing). Moves the stream freely.
-void dedupe_records(InStream& in, RecordTable& table, int n);
+void dedupe_records(const Options& options, InStream& in, RecordTable& table, int n);
 
 // Returns true iff the text from position a to its line end (a CR or the end
 // of the file) equals the text from b to its line end, read back alternately

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "run/options.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -36,11 +35,11 @@ bool in_range(uint16_t low, uint16_t k, uint16_t high) {
   return s(low) <= s(k) && s(k) <= s(high);
 }
 
-bool pattern_match(const char* p, const char* k) {
+bool pattern_match(const char* p, const char* k, bool prefix) {
   for (;;) {
     uint16_t pc = char_code_at(p);
     uint16_t kc = char_code_at(k);
-    if (pc == 0) return options.has(KEY_PREFIX) || kc == 0;
+    if (pc == 0) return prefix || kc == 0;
     if (kc == 0) return false;
     if (pc == '\\') {
       ++p;
@@ -61,18 +60,19 @@ bool pattern_match(const char* p, const char* k) {
 
 }  // namespace
 
-void keyword_filter(RecordTable& table, int n) {
+void keyword_filter(const Options& options, RecordTable& table, int n) {
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & SELECTED)) continue;
-    if (slot.key[0] == '\0' || !keyword_match(options.keyword, slot.key)) slot.flags &= ~SELECTED;
+    if (!(slot.flags & kSelected)) continue;
+    if (slot.key[0] == '\0' || !keyword_match(options.keyword, slot.key, options.flags))
+      slot.flags &= ~kSelected;
   }
 }
 
-bool keyword_match(const char* keyword, const char* key) {
-  if (options.has(KEY_NUMERIC)) return strlen(key) == strlen(keyword);
-  if (!options.has(KEY_WILDCARD)) return strcmp(key, keyword) == 0;
-  return pattern_match(keyword, key);
+bool keyword_match(const char* keyword, const char* key, uint16_t flags) {
+  if (flags & kKeyNumeric) return strlen(key) == strlen(keyword);
+  if (!(flags & kKeyWildcard)) return strcmp(key, keyword) == 0;
+  return pattern_match(keyword, key, (flags & kKeyPrefix) != 0);
 }
 
 const char* class_match(const char* p, uint16_t k, bool* matched) {

@@ -7,8 +7,6 @@
 #include <new>
 #include <utility>
 
-#include "run/options.h"
-
 namespace kivo {
 
 namespace {
@@ -24,8 +22,7 @@ int compare_key_bytes(const char* a, const char* b) {
   return 0;
 }
 
-// True iff the record at a belongs after the record at b: by key, then by
-// file offset.
+// The key's bytes 8 * i to 8 * i + 7 as a big-endian number.
 uint64_t key_word(const char* key, int i) {
   uint64_t w;
   memcpy(&w, key + 8 * i, sizeof w);
@@ -42,6 +39,8 @@ int compare_slot_keys(const RecordSlot& a, const RecordSlot& b) {
   return 0;
 }
 
+// True iff the record at a belongs after the record at b: by key, then by
+// file offset.
 template <bool kNumeric>
 bool orders_after(const RecordSlot& a, const RecordSlot& b) {
   int c = kNumeric ? key_value(a.key) - key_value(b.key) : compare_slot_keys(a, b);
@@ -139,8 +138,8 @@ int16_t key_value(const char* key) {
   return static_cast<int16_t>(value);
 }
 
-int compare_keys(const char* a, const char* b) {
-  if (options.has(KEY_NUMERIC)) return key_value(a) - key_value(b);
+int compare_keys(const char* a, const char* b, bool numeric) {
+  if (numeric) return key_value(a) - key_value(b);
   return compare_key_bytes(a, b);
 }
 
@@ -151,10 +150,10 @@ int next_comb_gap(int gap) {
   return gap;
 }
 
-void sort_records(RecordTable& table, int n) {
+void sort_records(RecordTable& table, int n, bool numeric) {
   if (n < 2) return;
-  if (sort_by_entries(table.entries(), n, options.has(KEY_NUMERIC))) return;
-  if (options.has(KEY_NUMERIC)) {
+  if (sort_by_entries(table.entries(), n, numeric)) return;
+  if (numeric) {
     comb_sort<true>(table.entries(), n);
   } else {
     comb_sort<false>(table.entries(), n);
@@ -167,7 +166,7 @@ void reverse_records(RecordTable& table, int n) {
 }
 
 void invert_selection(RecordTable& table, int n) {
-  for (int i = 0; i < n; ++i) table.slot(i).flags ^= SELECTED;
+  for (int i = 0; i < n; ++i) table.slot(i).flags ^= kSelected;
 }
 
 }  // namespace kivo

@@ -14,17 +14,18 @@ namespace kivo {
 int16_t key_value(const char* key);
 
 // Negative, zero or positive as key a orders before, with or after key b:
-// bytes (unsigned, over at most 30) or, with KEY_NUMERIC, 16-bit numbers.
-int compare_keys(const char* a, const char* b);
+// bytes (unsigned, over at most 30) or, when `numeric` (-kn), 16-bit numbers.
+int compare_keys(const char* a, const char* b, bool numeric);
 
 // The gap of the next comb sort pass after `gap`: gap * 10 / 13, with 9 and
 // 10 raised to 11 and 0 raised to 1.
 int next_comb_gap(int gap);
 
-// Sorts the whole index (selected or not) by key, then file offset. The
-// order is total, so the result is fully determined: what the comb sort
-// gives, which is what runs when no memory is left for the faster sort.
-void sort_records(RecordTable& table, int n);
+// Sorts the whole index (selected or not) by key (as numbers when
+// `numeric`), then file offset. The order is total, so the result is fully
+// determined: what the comb sort gives, which is what runs when no memory is
+// left for the faster sort.
+void sort_records(RecordTable& table, int n, bool numeric);
 // Reverses the index order.
 void reverse_records(RecordTable& table, int n);
 // Toggles every record's selected flag; other flag bits stay.

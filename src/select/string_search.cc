@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "data/line_reading.h"
-#include "run/options.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -22,11 +21,11 @@ enum class LineScan { Found, LineEnd, End };
 // LF) and tells whether the record goes on. Returns true iff the next line is
 // a plain line, with the stream at its start; false at the next record line
 // or the end of the file.
-bool next_line_of_record(InStream& in) {
+bool next_line_of_record(InStream& in, std::string_view mark) {
   read_char(in);
   int64_t line = in.tell();
   int64_t after_mark = line;
-  if (classify_line(in, options.record_mark, &after_mark) != LineKind::Plain) return false;
+  if (classify_line(in, mark, &after_mark) != LineKind::Plain) return false;
   in.seek(line);
   return true;
 }
@@ -240,8 +239,8 @@ Verdict search_window(InStream& in, const Needle& nd, std::string_view mark, int
 
 // string_search with the window's preparation of s done once: `nd` is null
 // when the window cannot decide for s.
-bool search_record(InStream& in, const char* s, const Needle* nd, int64_t next_record) {
-  const std::string_view mark = options.record_mark;
+bool search_record(InStream& in, const char* s, std::string_view mark, const Needle* nd,
+                   int64_t next_record) {
   int64_t after_mark = in.tell();
   if (classify_line(in, mark, &after_mark) != LineKind::Record) return false;
   in.seek(after_mark);  // the mark itself is never searched
@@ -252,31 +251,32 @@ bool search_record(InStream& in, const char* s, const Needle* nd, int64_t next_r
     }
     LineScan r = scan_line(in, s);
     if (r == LineScan::Found) return true;
-    if (r == LineScan::End || !next_line_of_record(in)) return false;
+    if (r == LineScan::End || !next_line_of_record(in, mark)) return false;
   }
 }
 
 }  // namespace
 
-void string_filter(InStream& in, RecordTable& table, int n) {
+void string_filter(const Options& options, InStream& in, RecordTable& table, int n) {
   // The string is looked at once for all records: its length must not
   // count once per record.
   const char* s = options.search_string;
+  const std::string_view mark = options.syntax.mark;
   Needle nd;
-  const bool windowed = prepare_needle(s, options.record_mark, &nd);
+  const bool windowed = prepare_needle(s, mark, &nd);
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & SELECTED)) continue;
+    if (!(slot.flags & kSelected)) continue;
     int64_t next = i + 1 < n ? table.slot(i + 1).offset : -1;
     in.seek(slot.offset);
-    if (!search_record(in, s, windowed ? &nd : nullptr, next)) slot.flags &= ~SELECTED;
+    if (!search_record(in, s, mark, windowed ? &nd : nullptr, next)) slot.flags &= ~kSelected;
   }
 }
 
-bool string_search(InStream& in, const char* s, int64_t next_record) {
+bool string_search(InStream& in, const char* s, std::string_view mark, int64_t next_record) {
   Needle nd;
-  const bool windowed = prepare_needle(s, options.record_mark, &nd);
-  return search_record(in, s, windowed ? &nd : nullptr, next_record);
+  const bool windowed = prepare_needle(s, mark, &nd);
+  return search_record(in, s, mark, windowed ? &nd : nullptr, next_record);
 }
 
 }  // namespace kivo

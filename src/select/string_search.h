@@ -14,20 +14,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "core/options.h"
 #include "data/byte_stream.h"
 #include "data/record_table.h"
 
 namespace kivo {
 
 // Clears the selected flag of every selected record that does not contain
-// options.search_string. Moves the stream freely.
-void string_filter(InStream& in, RecordTable& table, int n);
+// the -K search string. Moves the stream freely.
+void string_filter(const Options& options, InStream& in, RecordTable& table, int n);
 
-// REQUIRES: the stream stands at the start of a record's record line and s
-// is not empty. `next_record` is where a later record line is expected (the
-// next record in file order), or -1; it is only a hint, checked before use.
-// Returns true iff the record contains s. Moves the stream freely.
-bool string_search(InStream& in, const char* s, int64_t next_record = -1);
+// REQUIRES: the stream stands at the start of a record's record line (one
+// that begins with `mark`) and s is not empty. `next_record` is where a later record line is
+// expected (the next record in file order), or -1; it is only a hint, checked before use. Returns
+// true iff the record contains s. Moves the stream freely.
+bool string_search(InStream& in, const char* s, std::string_view mark, int64_t next_record = -1);
 
 }  // namespace kivo

@@ -1,17 +1,15 @@
 #include "tag/tag_driver.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/messages.h"
 #include "data/file_open.h"
-#include "data/record_scan.h"
-#include "run/messages.h"
-#include "run/options.h"
-#include "run/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "tag/tag_reading.h"
+#include "text/names.h"
 
 namespace kivo {
 
@@ -30,9 +28,7 @@ std::string upper_name(TagLine& line) {
     upper_case_name(line.buffer);
     return std::string(line.name);
   }
-  std::string copy(line.name);
-  upper_case_name(copy.data());
-  return copy;
+  return upper_cased_name(line.name);
 }
 
 bool holds(const std::vector<TagDataFile>& files, std::string_view shown) {
@@ -44,20 +40,20 @@ bool holds(const std::vector<TagDataFile>& files, std::string_view shown) {
 
 // The first reading: message 6 for every improper line, and the distinct
 // names in the order first met. Returns false after message 3.
-bool collect_names(InStream& tags, std::vector<TagDataFile>* files) {
+bool collect_tag_names(RunState& run, InStream& tags, std::vector<TagDataFile>* files) {
   TagLine line;
   for (;;) {
-    int code = read_tag_line(tags, &line);
-    if (code == TAG_END) return true;
-    if (code == TAG_IMPROPER) {
-      report_error(ERR_BAD_LINE);
+    TagResult result = read_tag_line(tags, &line, run.options.completion_name);
+    if (result == TagResult::End) return true;
+    if (result == TagResult::Improper) {
+      report_error(run.errors, Error::BadLine);
       continue;
     }
     std::string written(line.name);
     std::string shown = upper_name(line);
     if (holds(*files, shown)) continue;
     if (files->size() == kMaxTagDataFiles) {
-      report_error(ERR_TOO_MANY_FILES);
+      report_error(run.errors, Error::TooManyFiles);
       return false;
     }
     files->push_back({std::move(shown), std::move(written)});
@@ -66,53 +62,45 @@ bool collect_names(InStream& tags, std::vector<TagDataFile>* files) {
 
 // Reads the tag input again from its start and marks every record that a
 // tag line for `shown` points into. Improper lines were reported before.
-void mark_from_tags(InStream& tags, std::string_view shown, RecordTable& table, int n) {
+void mark_from_tags(InStream& tags, const char* completion, std::string_view shown,
+                    RecordTable& table, int n) {
   TaggedRecordFinder finder(table, n);
   tags.seek(0);
   TagLine line;
   for (;;) {
-    int code = read_tag_line(tags, &line);
-    if (code == TAG_END) return;
-    if (code == TAG_LINE && upper_name(line) == shown) finder.mark(line.number);
+    TagResult result = read_tag_line(tags, &line, completion);
+    if (result == TagResult::End) return;
+    if (result == TagResult::Line && upper_name(line) == shown) finder.mark(line.number);
   }
 }
 
 // One named data file, like data mode but with the tagged records alone
 // kept selected. Returns false after a fatal error.
-bool process_tagged_file(InStream& tags, OutStream& out, const TagDataFile& file) {
+bool process_tagged_file(RunState& run, InStream& tags, OutStream& out, const TagDataFile& file) {
   InStream data = open_data_file(file.written);
   if (!data.is_open()) {
-    options.error_file_name = file.shown.c_str();
-    report_error(ERR_OPEN);
-    options.error_file_name = "";  // the name dies with this call
+    report_error(run.errors, Error::Open, file.shown.c_str());
     return true;
   }
-  std::unique_ptr<RecordTable> table = RecordTable::allocate();
-  if (!table) {
-    report_error(ERR_NO_MEMORY);
-    return false;
-  }
-  int n = scan_records(data, *table);
-  if (n < 0) return false;
-  if (n == 0) return true;
-  mark_from_tags(tags, file.shown, *table, n);
-  keep_tagged_records(*table, n);
-  run_pipeline(data, out, *table, n, file.shown.c_str());
-  return !out.failed();
+  auto keep_tagged = [&](RecordTable& table, int n) {
+    mark_from_tags(tags, run.options.completion_name, file.shown, table, n);
+    keep_tagged_records(table, n);
+  };
+  return process_data_file(run, data, out, file.shown.c_str(), keep_tagged) && !out.failed();
 }
 
 }  // namespace
 
-bool process_tag_file(InStream& tags, OutStream& out) {
+bool process_tag_file(RunState& run, InStream& tags, OutStream& out) {
   std::vector<TagDataFile> files;
   files.reserve(kMaxTagDataFiles);
-  if (!collect_names(tags, &files)) return false;
+  if (!collect_tag_names(run, tags, &files)) return false;
   // Distinct names, so the order is unique: plain unsigned byte order, a
   // name before every longer name that begins with it.
   std::sort(files.begin(), files.end(),
             [](const TagDataFile& a, const TagDataFile& b) { return a.shown < b.shown; });
   for (const TagDataFile& file : files) {
-    if (!process_tagged_file(tags, out, file)) return false;
+    if (!process_tagged_file(run, tags, out, file)) return false;
   }
   return true;
 }
@@ -122,7 +110,7 @@ void mark_tagged_record(RecordTable& table, int n, uint16_t line) {
   for (int i = n - 1; i >= 0; --i) {
     RecordSlot& slot = table.slot(i);
     if (slot.line_number <= line) {
-      slot.flags |= TAG_MARK;
+      slot.flags |= kTagMark;
       return;
     }
   }
@@ -131,8 +119,8 @@ void mark_tagged_record(RecordTable& table, int n, uint16_t line) {
 void keep_tagged_records(RecordTable& table, int n) {
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & SELECTED) || !(slot.flags & TAG_MARK)) slot.flags &= ~SELECTED;
-    slot.flags &= ~TAG_MARK;
+    if (!(slot.flags & kSelected) || !(slot.flags & kTagMark)) slot.flags &= ~kSelected;
+    slot.flags &= ~kTagMark;
   }
 }
 
@@ -161,7 +149,7 @@ void TaggedRecordFinder::mark(uint16_t line) {
       hi = mid;
     }
   }
-  table_.slot(lo).flags |= TAG_MARK;
+  table_.slot(lo).flags |= kTagMark;
 }
 
 }  // namespace kivo

@@ -13,6 +13,7 @@
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
+#include "pipeline/run.h"
 
 namespace kivo {
 
@@ -24,7 +25,7 @@ constexpr int kMaxTagDataFiles = 36;
 // input is rewound to offset 0 for every data file that has records.
 // Returns false after a fatal error (message 3, 4 or 5, or a failed write to
 // `out`): the run must end with status 1.
-bool process_tag_file(InStream& tags, OutStream& out);
+bool process_tag_file(RunState& run, InStream& tags, OutStream& out);
 
 // REQUIRES: the first n slots of `table` are in file order.
 // Sets the tag mark of the record that holds `line`: the last record whose

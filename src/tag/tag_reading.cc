@@ -1,7 +1,6 @@
 #include "tag/tag_reading.h"
 
 #include "data/line_reading.h"
-#include "run/options.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -15,21 +14,20 @@ enum class TagState { NameStart, Name, Blanks, Digits };
 bool is_digit(int b) { return b >= '0' && b <= '9'; }
 
 // After a CR the next byte is taken to be its LF and dropped unexamined.
-int end_at_cr(InStream& in, int result) {
+TagResult end_at_cr(InStream& in, TagResult result) {
   in.get();
   return result;
 }
 
 // Drops everything up to and including the next LF (or up to the end).
-int end_after_skip(InStream& in, int result) {
+TagResult end_after_skip(InStream& in, TagResult result) {
   skip_line(in);
   return result;
 }
 
 }  // namespace
 
-int read_tag_line(InStream& in, TagLine* line) {
-  const char* completion = options.completion_name;
+TagResult read_tag_line(InStream& in, TagLine* line, const char* completion) {
   int name_len = 0;
   int digits = 0;
   uint32_t value = 0;
@@ -44,16 +42,16 @@ int read_tag_line(InStream& in, TagLine* line) {
   }
   for (;;) {
     int b = in.get();
-    if (b == kEof) return TAG_END;
+    if (b == kEof) return TagResult::End;
     switch (state) {
       case TagState::NameStart:
-        if (b == '\r') return end_at_cr(in, TAG_IMPROPER);
-        if (is_blank(static_cast<uint8_t>(b))) return end_after_skip(in, TAG_IMPROPER);
+        if (b == '\r') return end_at_cr(in, TagResult::Improper);
+        if (is_blank(static_cast<uint8_t>(b))) return end_after_skip(in, TagResult::Improper);
         line->buffer[name_len++] = static_cast<char>(b);
         state = TagState::Name;
         break;
       case TagState::Name:
-        if (b == '\r') return end_at_cr(in, TAG_IMPROPER);
+        if (b == '\r') return end_at_cr(in, TagResult::Improper);
         if (is_blank(static_cast<uint8_t>(b))) {
           line->buffer[name_len] = '\0';
           // The name buffer is a NUL-terminated string: a NUL byte read into
@@ -61,29 +59,29 @@ int read_tag_line(InStream& in, TagLine* line) {
           line->name = std::string_view(line->buffer);
           state = TagState::Blanks;
         } else if (name_len == kTagNameBytes) {
-          return end_after_skip(in, TAG_IMPROPER);
+          return end_after_skip(in, TagResult::Improper);
         } else {
           line->buffer[name_len++] = static_cast<char>(b);
         }
         break;
       case TagState::Blanks:
         if (is_blank(static_cast<uint8_t>(b))) break;
-        if (b == '\r') return end_at_cr(in, TAG_IMPROPER);
-        if (!is_digit(b)) return end_after_skip(in, TAG_IMPROPER);
+        if (b == '\r') return end_at_cr(in, TagResult::Improper);
+        if (!is_digit(b)) return end_after_skip(in, TagResult::Improper);
         value = static_cast<uint32_t>(b - '0');
         digits = 1;
         state = TagState::Digits;
         break;
       case TagState::Digits:
         if (is_digit(b)) {
-          if (digits == kMaxDigits) return end_after_skip(in, TAG_IMPROPER);
+          if (digits == kMaxDigits) return end_after_skip(in, TagResult::Improper);
           value = value * 10 + static_cast<uint32_t>(b - '0');
           ++digits;
           break;
         }
         line->number = static_cast<uint16_t>(value);  // modulo 2^16
-        if (b == '\r') return end_at_cr(in, TAG_LINE);
-        return end_after_skip(in, TAG_LINE);
+        if (b == '\r') return end_at_cr(in, TagResult::Line);
+        return end_after_skip(in, TagResult::Line);
     }
   }
 }

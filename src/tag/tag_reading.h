@@ -13,25 +13,26 @@
 
 namespace kivo {
 
-enum TagResult { TAG_IMPROPER = 0, TAG_LINE = 1, TAG_END = 3 };
+enum class TagResult { Improper, Line, End };
 
 constexpr int kTagNameBytes = 32;
 
 struct TagLine {
   char buffer[kTagNameBytes + 1];
-  // Into buffer (up to its NUL; case as read), or the -f completion name
-  // kivo::options.completion_name, kept whole even beyond 32 bytes.
+  // Into buffer (up to its NUL; case as read), or the -f completion name,
+  // kept whole even beyond 32 bytes.
   std::string_view name;
   // The 1 to 5 digits read, modulo 2^16.
   uint16_t number;
 };
 
-// Reads one line. Reads options.completion_name at every call. Returns
-// TAG_LINE with line->name and line->number set, TAG_IMPROPER (the line was
-// consumed, nothing delivered), or TAG_END (also when the file ends inside a
-// line that was not yet delivered; that line is lost).
+// Reads one line; a non-empty `completion` (the -f name) stands for the name
+// of every line. Returns TagResult::Line with line->name and line->number
+// set, TagResult::Improper (the line was consumed, nothing delivered), or
+// TagResult::End (also when the file ends inside a line that was not yet
+// delivered; that line is lost).
 // Stream afterwards: after the line's LF (the byte after its CR), or at the
 // end.
-int read_tag_line(InStream& in, TagLine* line);
+TagResult read_tag_line(InStream& in, TagLine* line, const char* completion);
 
 }  // namespace kivo

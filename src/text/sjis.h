@@ -11,10 +11,9 @@
 
 namespace kivo {
 
-enum ByteClass : uint8_t {
-  kLead = 1,   // lead byte of a double-byte character
-  kBlank = 2,  // space or TAB, the default field separator
-};
+// Bits of a byte's class.
+constexpr uint8_t kLead = 1;   // lead byte of a double-byte character
+constexpr uint8_t kBlank = 2;  // space or TAB, the default field separator
 
 constexpr std::array<uint8_t, 256> make_byte_classes() {
   std::array<uint8_t, 256> t{};

@@ -16,14 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/options.h"
 #include "data/byte_stream.h"
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
 #include "data/record_scan.h"
 #include "data/record_table.h"
+#include "output/other_files.h"
 #include "output/record_output.h"
-#include "run/options.h"
 #include "support/byte_rules.h"
+#include "support/run_state.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -332,8 +334,10 @@ std::string show(const std::string& s) { return testing::PrintToString(s); }
 // ---- The comparison ---------------------------------------------------------
 
 // One random operation at `start`, fast against the rules.
-void check_one_at(InStream& in, const std::string& s, const std::string& mark, std::mt19937& rng,
+void check_one_at(InStream& in, const std::string& s, const Options& options, std::mt19937& rng,
                   size_t start) {
+  const std::string mark(options.syntax.mark);
+  const uint16_t separator = options.syntax.separator;
   in.seek(static_cast<int64_t>(start));
   Ref r{s, start};
   std::string fast;
@@ -374,38 +378,38 @@ void check_one_at(InStream& in, const std::string& s, const std::string& mark, s
       }
       case 6: {
         int n = static_cast<int>(rng() % 5);
-        ASSERT_EQ(position_field(in, n), ref_position_field(r, n, options.separator));
+        ASSERT_EQ(position_field(in, separator, n), ref_position_field(r, n, separator));
         break;
       }
       case 7: {
         const size_t limits[] = {0, 1, 2, 3, 5, kKeyBytes};
         size_t m = limits[rng() % 6];
         char buf[kKeyBytes + 1];
-        size_t n = copy_field(in, buf, m);
-        std::string want = ref_copy_field(r, m, options.separator);
+        size_t n = copy_field(in, separator, buf, m);
+        std::string want = ref_copy_field(r, m, separator);
         ASSERT_EQ(std::string(buf, n), want);
         ASSERT_EQ(buf[n], '\0');
         break;
       }
       case 8: {
-        int width = write_field(in, out);
-        ref_write_field(r, slow, options.separator);
+        int width = write_field(in, separator, out);
+        ref_write_field(r, slow, separator);
         out.flush();
         ASSERT_EQ(width, static_cast<int>(fast.size()));
         break;
       }
       case 9: {
         int n = static_cast<int>(rng() % 5);
-        ASSERT_EQ(position_line(in, n), ref_position_line(r, n, mark));
+        ASSERT_EQ(position_line(in, mark, n), ref_position_line(r, n, mark));
         break;
       }
       case 10: {
         int n = static_cast<int>(rng() % 4);
-        ASSERT_EQ(position_record(in, n), ref_position_record(r, n, mark));
+        ASSERT_EQ(position_record(in, mark, n), ref_position_record(r, n, mark));
         break;
       }
       case 11:
-        copy_to_record_end(in, out);
+        copy_to_record_end(in, out, mark);
         ref_copy_to_record_end(r, slow, mark);
         break;
       case 12: {
@@ -433,8 +437,8 @@ void check_one_at(InStream& in, const std::string& s, const std::string& mark, s
       }
       case 14: {
         const char* want = kFieldStrings[rng() % (sizeof kFieldStrings / sizeof kFieldStrings[0])];
-        ASSERT_EQ(position_field_by_content(in, want),
-                  ref_field_by_content(r, want, options.separator));
+        ASSERT_EQ(position_field_by_content(in, separator, want),
+                  ref_field_by_content(r, want, separator));
         break;
       }
     }
@@ -444,8 +448,8 @@ void check_one_at(InStream& in, const std::string& s, const std::string& mark, s
 }
 
 // One random operation at a random position.
-void check_one(InStream& in, const std::string& s, const std::string& mark, std::mt19937& rng) {
-  check_one_at(in, s, mark, rng, rng() % (s.size() + 1));
+void check_one(InStream& in, const std::string& s, const Options& options, std::mt19937& rng) {
+  check_one_at(in, s, options, rng, rng() % (s.size() + 1));
 }
 
 // Is [from, to) of s whole lines that end in CR LF, with no other CR or LF?
@@ -459,20 +463,23 @@ bool whole_clean_lines(const std::string& s, size_t from, size_t to) {
 
 // The scan against the rules, and every record written with "$0" against the
 // line by line copy; a clean length must be what that copy writes.
-void check_scan(InStream& in, const std::string& s, const std::string& mark) {
-  const int l = options.address_line;
-  const int f = options.address_field;
-  std::vector<RefSlot> want = ref_scan(s, mark, options.separator, l, f, options.field_string);
+void check_scan(InStream& in, const std::string& s, const Options& options) {
+  const std::string mark(options.syntax.mark);
+  const int l = options.address.line;
+  const int f = options.address.field;
+  std::vector<RefSlot> want =
+      ref_scan(s, mark, options.syntax.separator, l, f, options.address.field_string);
   if (want.size() > static_cast<size_t>(kIndexEntries)) return;
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
   in.seek(0);
-  int n = scan_records(in, *table);
+  int n = test::scan(in, *table, options);
   ASSERT_EQ(n, static_cast<int>(want.size()));
-  options.format = "$0";
+  OtherFiles no_other_files;
+  const RecordOutput how{"$0", options.syntax, no_other_files, "", 0};
   for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
     const RecordSlot& slot = table->slot(i);
-    EXPECT_EQ((slot.flags & SELECTED) != 0, want[i].selected);
+    EXPECT_EQ((slot.flags & kSelected) != 0, want[i].selected);
     EXPECT_EQ(std::string(slot.key), std::string(want[i].key.c_str()));  // a NUL ends a key
     EXPECT_EQ(slot.line_number, want[i].line_number);
     ASSERT_EQ(slot.offset, static_cast<int64_t>(want[i].offset));
@@ -486,7 +493,7 @@ void check_scan(InStream& in, const std::string& s, const std::string& mark) {
     std::string fast;
     {
       OutStream out(&fast);
-      write_record(in, out, slot, "");
+      write_record(in, out, slot, how);
     }
     EXPECT_EQ(fast, slow);
   }
@@ -518,19 +525,19 @@ TEST(FastPaths, AgreeWithTheByteByByteRules) {
   for (int round = 0; round < 3000; ++round) {
     const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
     const std::string s = random_input(rng, mark);
-    reset_options();
-    options.record_mark = mark.c_str();
-    options.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
-    options.address_line = static_cast<int>(rng() % 3);
-    options.address_field = 1 + static_cast<int>(rng() % 3);
-    if (rng() % 4 == 0) options.field_string = kFieldStrings[rng() % 5];
+    Options options;
+    options.syntax.mark = mark;
+    options.syntax.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
+    options.address.line = static_cast<int>(rng() % 3);
+    options.address.field = 1 + static_cast<int>(rng() % 3);
+    if (rng() % 4 == 0) options.address.field_string = kFieldStrings[rng() % 5];
     SCOPED_TRACE(testing::Message()
                  << "round " << round << ", mark " << show(mark) << ", separator "
-                 << options.separator << ", input " << show(s));
+                 << options.syntax.separator << ", input " << show(s));
     for (InStream& in : streams_over(s, rng)) {
-      for (int k = 0; k < 12; ++k) check_one(in, s, mark, rng);
+      for (int k = 0; k < 12; ++k) check_one(in, s, options, rng);
       check_clean_lines(in, s, rng);
-      check_scan(in, s, mark);
+      check_scan(in, s, options);
       if (testing::Test::HasFailure()) return;
     }
   }
@@ -601,14 +608,14 @@ TEST(FastPaths, RememberedSearchesAgreeWithTheRules) {
   for (int round = 0; round < 150; ++round) {
     const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
     const std::string s = long_input(rng, mark);
-    reset_options();
-    options.record_mark = mark.c_str();
-    options.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
-    options.address_line = 1 + static_cast<int>(rng() % 2);
-    options.address_field = 1 + static_cast<int>(rng() % 3);
-    if (rng() % 2 == 0) options.field_string = kFieldStrings[rng() % 5];
+    Options options;
+    options.syntax.mark = mark;
+    options.syntax.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
+    options.address.line = 1 + static_cast<int>(rng() % 2);
+    options.address.field = 1 + static_cast<int>(rng() % 3);
+    if (rng() % 2 == 0) options.address.field_string = kFieldStrings[rng() % 5];
     SCOPED_TRACE(testing::Message() << "round " << round << ", mark " << show(mark)
-                                    << ", separator " << options.separator << ", input "
+                                    << ", separator " << options.syntax.separator << ", input "
                                     << show(s.substr(0, 200)) << " (" << s.size() << " bytes)");
     // Reads of a few bytes would make these long inputs slow to read.
     std::vector<InStream> streams;
@@ -616,16 +623,16 @@ TEST(FastPaths, RememberedSearchesAgreeWithTheRules) {
     const size_t sizes[] = {7, 64, 300, 4096};
     streams.push_back(file_stream(s, sizes[rng() % 4]));
     for (InStream& in : streams) {
-      check_scan(in, s, mark);
+      check_scan(in, s, options);
       // Starts near one another, so that searches start inside (and just
       // before) the stretches that earlier ones passed.
       size_t start = 0;
       for (int k = 0; k < 40; ++k) {
         start = k % 4 == 0 ? rng() % (s.size() + 1) : start + rng() % 96;
         start = start < 32 ? 0 : start - 32;
-        check_one_at(in, s, mark, rng, start > s.size() ? s.size() : start);
+        check_one_at(in, s, options, rng, start > s.size() ? s.size() : start);
       }
-      check_scan(in, s, mark);
+      check_scan(in, s, options);
       if (testing::Test::HasFailure()) return;
     }
   }
@@ -642,7 +649,6 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
 // pairs the last lead byte with the blank, the other stops at the blank).
 // Every second search starts inside the stretch the one before it passed.
 TEST(FastPaths, RememberedSearchesKeepTheirAlignment) {
-  reset_options();
   const std::string leads(2001, '\x81');
   const std::string as(2000, 'a');
   const std::string inputs[] = {
@@ -660,7 +666,7 @@ TEST(FastPaths, RememberedSearchesKeepTheirAlignment) {
         for (size_t start : {a, b}) {
           in.seek(static_cast<int64_t>(start));
           Ref r{s, start};
-          ASSERT_EQ(position_field(in, 2), ref_position_field(r, 2, 0));
+          ASSERT_EQ(position_field(in, 0, 2), ref_position_field(r, 2, 0));
           ASSERT_EQ(in.tell(), static_cast<int64_t>(r.p));
         }
         for (size_t start : {a, b}) {
@@ -674,11 +680,55 @@ TEST(FastPaths, RememberedSearchesKeepTheirAlignment) {
   }
 }
 
+// Long clean texts with one fault planted anywhere: the bulk pass over plain
+// lines goes in long vector steps and must stop exactly at the start of the
+// line that holds the fault, wherever it falls in a step or a read, and the
+// lines it passes are plain to the line by line rules.
+TEST(FastPaths, PlainLinesStopAtAFaultAnywhereInALongCleanText) {
+  std::mt19937 rng(1512);
+  const char* const faults[] = {"\r", "\n", "@", "\n\r\n"};
+  for (int round = 0; round < 400; ++round) {
+    std::string s;
+    std::vector<size_t> starts;  // of the lines
+    while (s.size() < 3000) {
+      starts.push_back(s.size());
+      for (size_t n = rng() % 120; n > 0; --n) s += static_cast<char>(" a\x81\x40\t@"[rng() % 7]);
+      if (s.size() > starts.back() && s[starts.back()] == '@') s[starts.back()] = 'y';
+      s += "\r\n";
+    }
+    const size_t line = 1 + rng() % (starts.size() - 2);
+    const std::string fault = faults[rng() % 4];
+    // A record line or an empty LF line where a line starts; a lone CR or LF
+    // inside the line.
+    const size_t at = fault == "@" || fault.size() == 3
+                          ? starts[line]
+                          : starts[line] + rng() % (starts[line + 1] - 1 - starts[line]);
+    s.insert(at, fault);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << show(fault) << " at " << at);
+    for (size_t read : {size_t{0}, size_t{7}, size_t{300}, size_t{4096}}) {
+      InStream in = read == 0 ? InStream::from_bytes(s) : file_stream(s, read);
+      int passed = 0;
+      for (int k = skip_plain_lines(in, "@"); k > 0; k = skip_plain_lines(in, "@")) {
+        passed += k;
+        if (in.tell() >= static_cast<int64_t>(starts[line])) break;
+      }
+      ASSERT_LE(in.tell(), static_cast<int64_t>(starts[line])) << read;
+      Ref r{s, 0};
+      size_t after = 0;
+      for (int i = 0; i < passed; ++i) ASSERT_EQ(ref_classify(r, "@", &after), LineKind::Plain);
+      ASSERT_EQ(in.tell(), static_cast<int64_t>(r.p)) << read;
+      // The whole text is in one window: the pass goes right up to the fault.
+      if (read == 0) {
+        ASSERT_EQ(passed, static_cast<int>(line));
+      }
+    }
+  }
+}
+
 // The bulk paths must actually take the runs they are made for, or the
 // comparison above proves little: clean short lines go in one call, and a
 // clean record's text is known to be clean.
 TEST(FastPaths, CleanShortLinesPassInBulk) {
-  reset_options();
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\r\n";
   const std::string data = "@r\r\n" + lines + "@s\r\n";
@@ -696,7 +746,7 @@ TEST(FastPaths, CleanShortLinesPassInBulk) {
 
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
   in.seek(0);
-  ASSERT_EQ(scan_records(in, *table), 2);
+  ASSERT_EQ(test::scan(in, *table, Options()), 2);
   EXPECT_EQ(table->slot(0).clean_length, 4 + lines.size());
   EXPECT_EQ(table->slot(1).clean_length, 4u);
 }

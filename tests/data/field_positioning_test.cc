@@ -8,25 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "run/options.h"
-
 namespace kivo {
 namespace {
 
 // The fields of the line at the start of `bytes`, each found by field
 // positioning from the line start and taken by field write, until a field is
 // not found.
-std::vector<std::string> fields_of(const std::string& bytes) {
+std::vector<std::string> fields_of(const std::string& bytes, uint16_t separator) {
   std::vector<std::string> fields;
   InStream in = InStream::from_bytes(bytes);
   for (int f = 1; f < 20; ++f) {
     in.seek(0);
-    if (!position_field(in, f)) break;
+    if (!position_field(in, separator, f)) break;
     std::string sink;
     int width = 0;
     {
       OutStream out(&sink);
-      width = write_field(in, out);
+      width = write_field(in, separator, out);
     }
     EXPECT_EQ(width, static_cast<int>(sink.size()));
     fields.push_back(sink);
@@ -71,9 +69,7 @@ TEST(Fields, EverySeparatorKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reset_options();
-    options.separator = c.separator;
-    EXPECT_EQ(fields_of(c.line), c.fields);
+    EXPECT_EQ(fields_of(c.line, c.separator), c.fields);
   }
 }
 
@@ -99,10 +95,8 @@ TEST(PositionField, WhereTheStreamStands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reset_options();
-    options.separator = c.separator;
     InStream in = InStream::from_bytes(c.bytes);
-    EXPECT_EQ(position_field(in, c.n), c.found);
+    EXPECT_EQ(position_field(in, c.separator, c.n), c.found);
     EXPECT_EQ(in.tell(), c.next);
   }
 }
@@ -134,26 +128,23 @@ TEST(CopyField, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reset_options();
-    options.separator = c.separator;
     InStream in = InStream::from_bytes(c.bytes);
     char buf[100];
     memset(buf, '#', sizeof buf);
-    EXPECT_EQ(copy_field(in, buf, c.m), c.copied.size());
+    EXPECT_EQ(copy_field(in, c.separator, buf, c.m), c.copied.size());
     EXPECT_EQ(std::string(buf), c.copied);
     EXPECT_EQ(in.tell(), c.next);
   }
 }
 
 TEST(WriteField, WidthAndWhereTheStreamStands) {
-  reset_options();
   InStream in = InStream::from_bytes(
       "a\x82\xa0"
       "b c\r\nN");
   std::string sink;
   {
     OutStream out(&sink);
-    EXPECT_EQ(write_field(in, out), 4);
+    EXPECT_EQ(write_field(in, 0, out), 4);
   }
   EXPECT_EQ(sink,
             "a\x82\xa0"
@@ -181,19 +172,16 @@ TEST(PositionLine, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " line " << c.n);
-    reset_options();
     InStream in = InStream::from_bytes(kTwoRecords);
     in.seek(c.start);
-    EXPECT_EQ(position_line(in, c.n), c.found);
+    EXPECT_EQ(position_line(in, "@", c.n), c.found);
     EXPECT_EQ(in.tell(), c.next);
   }
 }
 
 TEST(PositionLine, UsesTheRecordMarkInForce) {
-  reset_options();
-  options.record_mark = "";  // every line is a record of one line
   InStream in = InStream::from_bytes("a\r\nb\r\n");
-  EXPECT_FALSE(position_line(in, 2));
+  EXPECT_FALSE(position_line(in, "", 2));  // every line is a record of one line
   EXPECT_EQ(in.tell(), 3);
 }
 
@@ -207,9 +195,8 @@ TEST(PositionRecord, Cases) {
   const Case cases[] = {{0, true, 3}, {1, true, 10}, {2, false, 14}, {5, false, 14}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    reset_options();
     InStream in = InStream::from_bytes(file);
-    EXPECT_EQ(position_record(in, c.n), c.found);
+    EXPECT_EQ(position_record(in, "@", c.n), c.found);
     EXPECT_EQ(in.tell(), c.next);
   }
 }

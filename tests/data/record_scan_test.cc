@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "run/options.h"
+#include "core/options.h"
 #include "support/e2e.h"
+#include "support/run_state.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -27,40 +28,30 @@ std::ostream& operator<<(std::ostream& os, const Found& f) {
   return os << (f.selected ? "selected " : "unselected ") << testing::PrintToString(f.key);
 }
 
-std::vector<Found> scan(const std::string& bytes) {
+std::vector<Found> scan(const std::string& bytes, const Options& options) {
   InStream in = InStream::from_bytes(bytes);
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
-  int n = scan_records(in, *table);
+  int n = test::scan(in, *table, options);
   std::vector<Found> found;
   for (int i = 0; i < n; ++i) {
     const RecordSlot& s = table->slot(i);
-    found.push_back({(s.flags & SELECTED) != 0, s.key});
+    found.push_back({(s.flags & kSelected) != 0, s.key});
   }
   return found;
 }
 
-// The address of -a as the option parser leaves it.
-struct Address {
-  int line = 1;
-  int field = 1;
-  const char* s1 = "";
-  const char* s2 = "";
-};
-
-void set_address(const Address& a) {
-  reset_options();
-  options.address_line = a.line;
-  options.address_field = a.field;
-  options.line_string = a.s1;
-  options.field_string = a.s2;
+// Options with the address of -a as the option parser leaves it.
+Options with_address(const Address& a) {
+  Options options;
+  options.address = a;
+  return options;
 }
 
 TEST(RecordScan, SlotsHoldNumberLineAndOffset) {
-  reset_options();
   const std::string file = "c1\r\nc2\r\n@a\r\nx\r\n\r\n@b\r\n@c";
   InStream in = InStream::from_bytes(file);
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
-  ASSERT_EQ(scan_records(in, *table), 3);
+  ASSERT_EQ(test::scan(in, *table, Options()), 3);
   struct Expect {
     uint16_t line;
     int64_t offset;
@@ -98,11 +89,11 @@ TEST(RecordScan, CleanLengthOnlyForTextOfWholeCleanLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reset_options();
-    options.record_mark = c.mark.c_str();
+    Options options;
+    options.syntax.mark = c.mark;
     InStream in = InStream::from_bytes(c.file);
     std::unique_ptr<RecordTable> table = RecordTable::allocate();
-    int n = scan_records(in, *table);
+    int n = test::scan(in, *table, options);
     std::vector<uint32_t> lengths;
     for (int i = 0; i < n; ++i) lengths.push_back(table->slot(i).clean_length);
     EXPECT_EQ(lengths, c.lengths);
@@ -110,13 +101,12 @@ TEST(RecordScan, CleanLengthOnlyForTextOfWholeCleanLines) {
 }
 
 TEST(RecordScan, LineNumbersWrapAfter65535) {
-  reset_options();
   std::string file;
   for (int i = 0; i < 65535; ++i) file += "\r\n";  // 65 535 plain lines
   file += "@a\r\n@b\r\n";
   InStream in = InStream::from_bytes(file);
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
-  ASSERT_EQ(scan_records(in, *table), 2);
+  ASSERT_EQ(test::scan(in, *table, Options()), 2);
   EXPECT_EQ(table->slot(0).line_number, 0);  // line 65 536
   EXPECT_EQ(table->slot(1).line_number, 1);
 }
@@ -138,8 +128,7 @@ TEST(RecordScan, ExampleTableOfAddressForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    set_address(c.address);
-    EXPECT_EQ(scan(file), c.found);
+    EXPECT_EQ(scan(file, with_address(c.address)), c.found);
   }
 }
 
@@ -228,16 +217,17 @@ TEST(RecordScan, AddressEdgeCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    set_address(c.address);
-    options.record_mark = c.mark;
-    EXPECT_EQ(scan(c.file), c.found);
+    Options options = with_address(c.address);
+    options.syntax.mark = c.mark;
+    EXPECT_EQ(scan(c.file, options), c.found);
   }
 }
 
 TEST(RecordScan, SeparatorInForceForKeys) {
-  set_address({1, 2});
-  options.separator = 0x8141;
-  EXPECT_EQ(scan("@a b\x81\x41\x82\xa0 c\r\n"), (std::vector<Found>{{true, "\x82\xa0 c"}}));
+  Options options = with_address({1, 2});
+  options.syntax.separator = 0x8141;
+  EXPECT_EQ(scan("@a b\x81\x41\x82\xa0 c\r\n", options),
+            (std::vector<Found>{{true, "\x82\xa0 c"}}));
 }
 
 std::string repeated_records(int n) {
@@ -251,47 +241,40 @@ int grants_left = 0;
 void* three_blocks(size_t bytes) { return grants_left-- > 0 ? calloc(1, bytes) : nullptr; }
 
 TEST(RecordScan, CapacityOfThreeBlocks) {
-  reset_options();
   grants_left = 4;
   std::unique_ptr<RecordTable> table = RecordTable::allocate(three_blocks);
   ASSERT_EQ(table->capacity(), 3000);
   {
     InStream in = InStream::from_bytes(repeated_records(3000));
-    EXPECT_EQ(scan_records(in, *table), 3000);
+    EXPECT_EQ(test::scan(in, *table, Options()), 3000);
   }
+  // The scan tells; its caller reports message 4 (see the driver's tests).
   InStream in = InStream::from_bytes(repeated_records(3001));
   testing::internal::CaptureStderr();
-  EXPECT_EQ(scan_records(in, *table), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            test::err_text(test::sjis("レコードの数が多すぎます") + "\r\n"));
+  EXPECT_EQ(test::scan(in, *table, Options()), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(RecordScan, FullTableHoldsTenThousand) {
-  reset_options();
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
   {
     InStream in = InStream::from_bytes(repeated_records(10000));
-    EXPECT_EQ(scan_records(in, *table), 10000);
+    EXPECT_EQ(test::scan(in, *table, Options()), 10000);
   }
   InStream in = InStream::from_bytes(repeated_records(10001));
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(scan_records(in, *table), -1);
-  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(test::scan(in, *table, Options()), -1);
 }
 
 TEST(RecordScan, NoCapacityFailsAtTheFirstRecordLine) {
-  reset_options();
   grants_left = 1;
   std::unique_ptr<RecordTable> table = RecordTable::allocate(three_blocks);
   ASSERT_EQ(table->capacity(), 0);
   {
     InStream in = InStream::from_bytes("comment only\r\n");
-    EXPECT_EQ(scan_records(in, *table), 0);
+    EXPECT_EQ(test::scan(in, *table, Options()), 0);
   }
   InStream in = InStream::from_bytes("c\r\n@r\r\n");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(scan_records(in, *table), -1);
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test::scan(in, *table, Options()), -1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/options.h"
+#include "data/record_syntax.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -28,7 +28,8 @@ struct Evaluation {
 
 // `format` is the text after "$". It is copied into an allocation of exactly
 // its length plus the NUL, so a read past the NUL shows up under ASan.
-Evaluation evaluate(const std::string& format, const std::string& data, int64_t offset = 0) {
+Evaluation evaluate(const std::string& format, const std::string& data, int64_t offset = 0,
+                    const RecordSyntax& syntax = {}) {
   std::unique_ptr<char[]> text(new char[format.size() + 1]);
   memcpy(text.get(), format.c_str(), format.size() + 1);
   InStream in = InStream::from_bytes(data);
@@ -37,7 +38,7 @@ Evaluation evaluate(const std::string& format, const std::string& data, int64_t 
   const char* end;
   {
     OutStream out(&sink);
-    MacroContext ctx{in, offset, out, column};
+    MacroContext ctx{in, syntax, offset, out, column};
     end = eval_addressed_macro(text.get(), ctx);
     out.flush();
   }
@@ -52,10 +53,10 @@ struct Case {
   long end;
 };
 
-void check(const std::vector<Case>& cases) {
+void check(const std::vector<Case>& cases, const RecordSyntax& syntax = {}) {
   for (const Case& c : cases) {
     SCOPED_TRACE("format $" + c.format);
-    Evaluation e = evaluate(c.format, c.data);
+    Evaluation e = evaluate(c.format, c.data, 0, syntax);
     EXPECT_EQ(e.out, c.out);
     EXPECT_EQ(e.column, c.column);
     EXPECT_EQ(e.end, c.end);
@@ -65,7 +66,6 @@ void check(const std::vector<Case>& cases) {
 const std::string kBook = sj("@Dune Herbert\nTITLE one two\nTITLE three SUB x\n@next record\n");
 
 TEST(FormatMacros, CommandsFoundAndNotFound) {
-  reset_options();
   check({
       {"11.", kBook, "Dune", 14, 2},
       {"12.", kBook, "Herbert", 17, 2},
@@ -90,7 +90,6 @@ TEST(FormatMacros, CommandsFoundAndNotFound) {
 }
 
 TEST(FormatMacros, ZeroLineOrFieldAddressesNothing) {
-  reset_options();
   check({
       {"10.", kBook, "", 10, 2},
       {"01.", kBook, "", 10, 2},
@@ -101,7 +100,6 @@ TEST(FormatMacros, ZeroLineOrFieldAddressesNothing) {
 }
 
 TEST(FormatMacros, LinesStayInsideTheRecord) {
-  reset_options();
   std::string data = sj("comment line\n") + kBook;
   Evaluation e = evaluate("32.", data, 14);
   EXPECT_EQ(e.out, "three");
@@ -112,7 +110,6 @@ TEST(FormatMacros, LinesStayInsideTheRecord) {
 }
 
 TEST(FormatMacros, CountsFromNonDigitBytes) {
-  reset_options();
   // "-1" gives 10 * (0x2D - 0x30) + 1 = -29: a negative count writes nothing.
   check({
       {"12C-1", kBook, "", 10, 4},
@@ -129,7 +126,6 @@ TEST(FormatMacros, CountsFromNonDigitBytes) {
 }
 
 TEST(FormatMacros, CopyCrossesSeparatorsButNotTheLineEnd) {
-  reset_options();
   std::string line = sj("@x  ab cd\n@y\n");
   check({
       {"12C05", line, "ab cd", 15, 4},
@@ -139,7 +135,6 @@ TEST(FormatMacros, CopyCrossesSeparatorsButNotTheLineEnd) {
 }
 
 TEST(FormatMacros, DoubleByteCharactersAreNeverCut) {
-  reset_options();
   std::string mixed = sj("@x aあb\n");
   std::string three = sj("@x あいう\n");
   std::string a = sjis("あ");
@@ -167,7 +162,6 @@ TEST(FormatMacros, DoubleByteCharactersAreNeverCut) {
 }
 
 TEST(FormatMacros, CopyStopsAtALineEndRightAfterALeadByte) {
-  reset_options();
   std::string broken = "@ab\x82\r\n@c\r\n";
   check({
       {"11C05", broken, "ab", 12, 4},
@@ -177,7 +171,6 @@ TEST(FormatMacros, CopyStopsAtALineEndRightAfterALeadByte) {
 }
 
 TEST(FormatMacros, RangeOfALongFieldStopsAtItsNinetyNinthByte) {
-  reset_options();
   std::string digits;
   for (int k = 0; k < 120; ++k) digits += static_cast<char>('0' + k % 10);
   std::string data = "@x " + digits + "\r\n";
@@ -194,7 +187,6 @@ TEST(FormatMacros, RangeOfALongFieldStopsAtItsNinetyNinthByte) {
 }
 
 TEST(FormatMacros, LinePositionForm) {
-  reset_options();
   std::string data = sj("@abcdefgh\nsecond line\n@next\n");
   check({
       {"1P0305", data, "cdefg", 15, 5},
@@ -208,7 +200,6 @@ TEST(FormatMacros, LinePositionForm) {
 }
 
 TEST(FormatMacros, LineFoundByContent) {
-  reset_options();
   check({
       {"s2/TITLE/.", kBook, "one", 13, 9},
       {"s3/TITLE/-", kBook, "two\r\n", 0, 9},
@@ -224,7 +215,6 @@ TEST(FormatMacros, LineFoundByContent) {
 }
 
 TEST(FormatMacros, FieldFoundByContentOnThatLineOnly) {
-  reset_options();
   check({
       {"3s/SUB/-", kBook, "SUB x\r\n", 0, 7},
       {"3s/SUB/.", kBook, "SUB", 13, 7},
@@ -237,7 +227,6 @@ TEST(FormatMacros, FieldFoundByContentOnThatLineOnly) {
 }
 
 TEST(FormatMacros, ThirtyByteMatchRule) {
-  reset_options();
   std::string a40(40, 'a');
   std::string data = "@r\r\n" + a40 + " v\r\n";
   // A field of 30 single bytes followed by a double-byte character that
@@ -255,7 +244,6 @@ TEST(FormatMacros, ThirtyByteMatchRule) {
 }
 
 TEST(FormatMacros, StringEscapesAndDoubleByteCharacters) {
-  reset_options();
   // The trail byte of this character is 0x5C, the byte of "\".
   std::string hyo = sjis("表");
   ASSERT_EQ(hyo[1], '\\');
@@ -270,7 +258,6 @@ TEST(FormatMacros, StringEscapesAndDoubleByteCharacters) {
 }
 
 TEST(FormatMacros, MalformedStrings) {
-  reset_options();
   check({
       // No "/" after the address: that byte is the command, with its counts.
       {"s2.", kBook, "", 10, 2},
@@ -292,7 +279,6 @@ TEST(FormatMacros, MalformedStrings) {
 }
 
 TEST(FormatMacros, FormatEndingInsideTheMacroWritesNothing) {
-  reset_options();
   for (std::string format :
        {"1",        "12",         "12C",       "12C3",        "12L",          "12R0",      "12P",
         "12P012",   "1P",         "1P0",       "1P012",       "sP01",         "s2",        "s2/",
@@ -307,36 +293,33 @@ TEST(FormatMacros, FormatEndingInsideTheMacroWritesNothing) {
 }
 
 TEST(FormatMacros, SeparatorComma) {
-  reset_options();
-  options.separator = ',';
-  check({
-      {"12L05", "@a,,b\r\n", "     ", 15, 4},
-      {"13.", "@a,,b\r\n", "b", 11, 2},
-      {"12L05", "@a\r\n", "", 10, 4},
-      {"12L05", "@a,\r\n", "     ", 15, 4},
-      {"12R03", "@a, b,c\r\n", "  b", 13, 4},
-      {"12C04", "@a,b,c,d\r\n", "b,c,", 14, 4},
-  });
-  reset_options();
+  check(
+      {
+          {"12L05", "@a,,b\r\n", "     ", 15, 4},
+          {"13.", "@a,,b\r\n", "b", 11, 2},
+          {"12L05", "@a\r\n", "", 10, 4},
+          {"12L05", "@a,\r\n", "     ", 15, 4},
+          {"12R03", "@a, b,c\r\n", "  b", 13, 4},
+          {"12C04", "@a,b,c,d\r\n", "b,c,", 14, 4},
+      },
+      {"@", ','});
 }
 
 TEST(FormatMacros, EmptyRecordMark) {
-  reset_options();
-  options.record_mark = "";
   std::string data = sj("@a b\nTITLE x\n");
-  check({
-      {"11.", data, "@a", 12, 2},
-      {"1P0102", data, "@a", 12, 5},
-      {"21.", data, "", 10, 2},
-      {"21-", data, "\r\n", 0, 2},
-      {"s2/@a/.", data, "", 10, 6},
-      {"s2/TITLE/-", data, "\r\n", 0, 9},
-  });
-  reset_options();
+  check(
+      {
+          {"11.", data, "@a", 12, 2},
+          {"1P0102", data, "@a", 12, 5},
+          {"21.", data, "", 10, 2},
+          {"21-", data, "\r\n", 0, 2},
+          {"s2/@a/.", data, "", 10, 6},
+          {"s2/TITLE/-", data, "\r\n", 0, 9},
+      },
+      {"", 0});
 }
 
 TEST(FormatMacros, RecordLineRepeatingTheMarkEndsALineSearch) {
-  reset_options();
   std::string data = sj("@@TITLE x\nTITLE y\n");
   check({
       {"s2/@TITLE/.", data, "", 10, 10},
@@ -346,7 +329,6 @@ TEST(FormatMacros, RecordLineRepeatingTheMarkEndsALineSearch) {
 }
 
 TEST(FormatMacros, LinesAndFieldsAddressedByLetters) {
-  reset_options();
   std::string data = "@L1\r\n";
   for (int k = 2; k <= 35; ++k) data += test::concat("L", std::to_string(k), "\r\n");
   std::string fields = "@";
@@ -369,7 +351,6 @@ TEST(FormatMacros, LinesAndFieldsAddressedByLetters) {
 }
 
 TEST(FormatMacros, DependsOnlyOnItsContext) {
-  reset_options();
   // Two streams at once, as references to other data files use them.
   std::string first = sj("@one a\n");
   std::string second = sj("comment\n@two b\n@three c\n");
@@ -379,8 +360,9 @@ TEST(FormatMacros, DependsOnlyOnItsContext) {
   int16_t column = 0;
   {
     OutStream out(&sink);
-    MacroContext ctx1{in1, 0, out, column};
-    MacroContext ctx2{in2, 17, out, column};
+    const RecordSyntax syntax;
+    MacroContext ctx1{in1, syntax, 0, out, column};
+    MacroContext ctx2{in2, syntax, 17, out, column};
     EXPECT_NE(eval_addressed_macro("12.", ctx1), nullptr);
     EXPECT_NE(eval_addressed_macro("11.", ctx2), nullptr);
     EXPECT_NE(eval_addressed_macro("11.", ctx1), nullptr);

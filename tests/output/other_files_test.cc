@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/options.h"
+#include "data/record_syntax.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -20,13 +20,12 @@ namespace {
 class OtherFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_options();
     char tmpl[] = "/tmp/kivo-refs-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
   }
   void TearDown() override {
-    close_other_files();
+    files.close();
     for (const std::string& f : files_) unlink(f.c_str());
     rmdir(dir_.c_str());
   }
@@ -45,7 +44,7 @@ class OtherFilesTest : public ::testing::Test {
     OutStream out(&sink);
     int16_t column = 0;
     const char* p = reference.c_str() + 2;  // after "$["
-    const char* end = eval_reference(p, out, n, column);
+    const char* end = files.eval_reference(p, out, n, column);
     out.flush();
     if (end == nullptr) return "FAIL";
     EXPECT_EQ(end, reference.c_str() + reference.size() - 1) << reference;
@@ -54,6 +53,14 @@ class OtherFilesTest : public ::testing::Test {
     return sink;
   }
 
+  // Collects the names of `format` with the syntax in force.
+  bool collect(const std::string& format) {
+    OutStream errors(STDERR_FILENO, false, true);
+    return files.collect(format.c_str(), syntax, errors);
+  }
+
+  RecordSyntax syntax;
+  OtherFiles files;
   std::string dir_;
   std::vector<std::string> files_;
 };
@@ -69,7 +76,7 @@ TEST_F(OtherFilesTest, RecordsAreFoundByPositionInAnyOrder) {
   bytes += "@last";
   std::string b = file("b", bytes);
   std::string ref = "$[" + b + "]11.";
-  ASSERT_TRUE(collect_other_files(ref.c_str()));
+  ASSERT_TRUE(collect(ref));
 
   const int order[] = {17, 3, 40, 39, 0, 41, 17, 1000, 18, 2, 40, 9999, 65535, 0};
   for (int n : order) {
@@ -81,7 +88,7 @@ TEST_F(OtherFilesTest, RecordsAreFoundByPositionInAnyOrder) {
 TEST_F(OtherFilesTest, NotFoundBeyondTheLastRecordWritesALineEndForDash) {
   std::string b = file("b", "@x y\r\n");
   std::string dash = "$[" + b + "]12-";
-  ASSERT_TRUE(collect_other_files(dash.c_str()));
+  ASSERT_TRUE(collect(dash));
   EXPECT_EQ(eval(dash, 0), "y\r\n");
   EXPECT_EQ(eval(dash, 1), "\r\n");
   EXPECT_EQ(eval(dash, 0), "y\r\n");
@@ -92,23 +99,23 @@ TEST_F(OtherFilesTest, EachCollectionStartsAFreshTable) {
   std::string c = file("c", "@two\r\n");
   std::string ref_b = "$[" + b + "]11.";
   std::string ref_c = "$[" + c + "]11.";
-  ASSERT_TRUE(collect_other_files(ref_b.c_str()));
+  ASSERT_TRUE(collect(ref_b));
   EXPECT_EQ(eval(ref_b, 0), "one");
   EXPECT_EQ(eval(ref_c, 0), "FAIL");
 
-  ASSERT_TRUE(collect_other_files(ref_c.c_str()));
+  ASSERT_TRUE(collect(ref_c));
   EXPECT_EQ(eval(ref_c, 0), "two");
   EXPECT_EQ(eval(ref_b, 0), "FAIL");
 
-  close_other_files();
+  files.close();
   EXPECT_EQ(eval(ref_c, 0), "FAIL");
 }
 
 TEST_F(OtherFilesTest, EmptyRecordMarkMakesEveryLineARecord) {
-  options.record_mark = "";
+  syntax.mark = "";
   std::string b = file("b", "l0 a\r\nl1 b\r\n\r\nl3\r\n");
   std::string ref = "$[" + b + "]12.";
-  ASSERT_TRUE(collect_other_files(ref.c_str()));
+  ASSERT_TRUE(collect(ref));
   EXPECT_EQ(eval(ref, 1), "b");
   EXPECT_EQ(eval(ref, 0), "a");
   EXPECT_EQ(eval(ref, 3), "");

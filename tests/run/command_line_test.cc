@@ -1,4 +1,4 @@
-// Reading option words into the option state, and the -i reset and -kw rule.
+// Reading option words into the options, and the -i reset and -kw rule.
 #include "run/command_line.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "run/options.h"
+#include "core/options.h"
 #include "support/text.h"
+#include "text/names.h"
 
 namespace kivo {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // Everything a parse decides, compared as a whole.
 struct State {
   ParseOutcome outcome = ParseOutcome::Run;
-  uint16_t flags = HEAD_PENDING;
+  uint16_t flags = 0;
   int line = 1;
   int field = 1;
   uint16_t separator = 0;
@@ -55,32 +56,32 @@ struct Words {
 // With `utf8`, option values are read as UTF-8; the words themselves must
 // stay as given (the upper-casing of -f and -D values in place aside).
 State parse(const std::vector<std::string>& words, bool redirected, bool utf8 = false) {
-  reset_options();
-  if (redirected) options.flags |= STDIN_REDIRECTED;
+  Options options;
+  if (redirected) options.flags |= kStdinRedirected;
   Words w(words);
   CommandLine line;
   State s;
   ValueConversion conversion;
-  s.outcome = parse_options(w.argc(), w.argv.data(), &line, utf8 ? &conversion : nullptr);
+  s.outcome = parse_options(w.argc(), w.argv.data(), &options, &line, utf8 ? &conversion : nullptr);
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i] != w.storage[i + 1] && (i == 0 || words[i - 1] != "-D")) {
       ADD_FAILURE() << "word " << i << " changed: " << w.storage[i + 1];
     }
   }
   if (line.bad_value != nullptr) s.bad = line.bad_value;
-  s.flags = options.flags & ~STDIN_REDIRECTED;
-  s.line = options.address_line;
-  s.field = options.address_field;
-  s.separator = options.separator;
-  s.mark = options.record_mark;
-  s.s1 = options.line_string;
-  s.s2 = options.field_string;
+  s.flags = options.flags & ~kStdinRedirected;
+  s.line = options.address.line;
+  s.field = options.address.field;
+  s.separator = options.syntax.separator;
+  s.mark = options.syntax.mark;
+  s.s1 = options.address.line_string;
+  s.s2 = options.address.field_string;
   s.keyword = options.keyword;
   s.search = options.search_string;
   s.completion = options.completion_name;
   s.format = options.format;
   s.tag = line.tag_mode;
-  if (line.stdin_name != nullptr) s.stdin_name = line.stdin_name;
+  s.stdin_name = line.stdin_name;
   s.first_file = line.first_file;
   return s;
 }
@@ -112,14 +113,15 @@ auto outcome(ParseOutcome o) {
 TEST(ParseOptions, FlagsAndIgnoredTrailingCharacters) {
   check({
       {{}, [](State&) {}},
-      {{"-sr"}, [](State& s) { s.flags |= SORT; }},
-      {{"-kwx"}, [](State& s) { s.flags |= KEY_WILDCARD; }},
-      {{"-kn"}, [](State& s) { s.flags |= KEY_NUMERIC; }},
-      {{"-c", "-s", "-r", "-u"}, [](State& s) { s.flags |= COMMENTS | SORT | REVERSE | INVERT; }},
-      {{"-dl", "-df"}, [](State& s) { s.flags |= DEDUPE; }},
-      {{"-df", "-dl"}, [](State& s) { s.flags |= DEDUPE | DEDUPE_BY_LINE; }},
-      {{"-o"}, [](State& s) { s.flags |= OVERWRITE | COMMENTS; }},
-      {{"-i"}, [](State& s) { s.flags |= INDEX; }},
+      {{"-sr"}, [](State& s) { s.flags |= kSort; }},
+      {{"-kwx"}, [](State& s) { s.flags |= kKeyWildcard; }},
+      {{"-kn"}, [](State& s) { s.flags |= kKeyNumeric; }},
+      {{"-c", "-s", "-r", "-u"},
+       [](State& s) { s.flags |= kComments | kSort | kReverse | kInvert; }},
+      {{"-dl", "-df"}, [](State& s) { s.flags |= kDedupe; }},
+      {{"-df", "-dl"}, [](State& s) { s.flags |= kDedupe | kDedupeByLine; }},
+      {{"-o"}, [](State& s) { s.flags |= kOverwrite | kComments; }},
+      {{"-i"}, [](State& s) { s.flags |= kIndex; }},
       {{"-T", "-Tx"}, [](State& s) { s.tag = true; }},
   });
 }
@@ -172,7 +174,7 @@ TEST(ParseOptions, AddressRule) {
 TEST(ParseOptions, FileArgumentsEndTheOptions) {
   check({
       {{"a", "-s"}, [](State& s) { s.first_file = 1; }},
-      {{"-s", "file", "-r"}, [](State& s) { s.flags |= SORT, s.first_file = 2; }},
+      {{"-s", "file", "-r"}, [](State& s) { s.flags |= kSort, s.first_file = 2; }},
       {{"-D", "name"}, [](State& s) { s.first_file = 2; }},  // stdin from a terminal
       {{"-D",
         "n\x83"
@@ -192,7 +194,7 @@ TEST(ParseOptions, ValuesRunningPastTheLastWord) {
   check({
       {{"-k"}, outcome(ParseOutcome::Exhausted)},
       {{"-s", "-e"},
-       [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.flags |= SORT, s.format = ""; }},
+       [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.flags |= kSort, s.format = ""; }},
       {{"-ass", "x"}, [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.s1 = "x"; }},
       {{"-ass"}, outcome(ParseOutcome::Exhausted)},
       {{"-D"}, [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.stdin_name = ""; }, true},
@@ -208,45 +210,46 @@ TEST(ParseOptions, HelpAndUsageErrorsStopReading) {
       {{"-h3"}, outcome(ParseOutcome::Help)},
       {{"-h2"}, outcome(ParseOutcome::MacroHelp)},
       {{"-h2x"}, outcome(ParseOutcome::MacroHelp)},
-      {{"-s", "-x", "-h"}, [](State& s) { outcome(ParseOutcome::Usage)(s), s.flags |= SORT; }},
+      {{"-s", "-x", "-h"}, [](State& s) { outcome(ParseOutcome::Usage)(s), s.flags |= kSort; }},
   });
   for (const char* bad : {"-x", "-", "--", "-d", "-dx", "-@x", "-,x", "-kq", "-S", "-H", "-,i"}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(parse({bad, "-s"}, false).outcome, ParseOutcome::Usage);
-    EXPECT_FALSE(options.has(SORT));
+    State s = parse({bad, "-s"}, false);
+    EXPECT_EQ(s.outcome, ParseOutcome::Usage);
+    EXPECT_FALSE(s.flags & kSort);
   }
 }
 
 TEST(IndexReset, DataModeUndoesSelectionAndOrdering) {
   Words w({"-s", "-r", "-u", "-kw", "-kn", "-dl", "-a23", "-as1", "x",  "-a1s", "y",  "-k", "k*",
            "-K", "z",  "-e", "$n",  "-i",  "-o",  "-@",   "#",    "-,", ",",    "-f", "c"});
-  reset_options();
+  Options options;
   CommandLine line;
-  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &line), ParseOutcome::Run);
-  apply_index_reset(line);
-  apply_wildcard_rule();
-  EXPECT_EQ(options.flags, HEAD_PENDING | INDEX | OVERWRITE | COMMENTS);
-  EXPECT_EQ(options.address_line, 1);
-  EXPECT_EQ(options.address_field, 1);
-  EXPECT_STREQ(options.line_string, "");
-  EXPECT_STREQ(options.field_string, "");
+  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line), ParseOutcome::Run);
+  apply_index_reset(line, &options);
+  apply_wildcard_rule(&options, &line);
+  EXPECT_EQ(options.flags, kIndex | kOverwrite | kComments);
+  EXPECT_EQ(options.address.line, 1);
+  EXPECT_EQ(options.address.field, 1);
+  EXPECT_STREQ(options.address.line_string, "");
+  EXPECT_STREQ(options.address.field_string, "");
   EXPECT_STREQ(options.keyword, "");
   EXPECT_STREQ(options.search_string, "");
   EXPECT_STREQ(options.format, "$0");
-  EXPECT_STREQ(options.record_mark, "#");
-  EXPECT_EQ(options.separator, ',');
+  EXPECT_EQ(options.syntax.mark, "#");
+  EXPECT_EQ(options.syntax.separator, ',');
   EXPECT_STREQ(options.completion_name, "c");
 }
 
 TEST(IndexReset, TagModeResetsNothing) {
   Words w({"-T", "-i", "-s", "-a23", "-k", "k", "-e", "$n"});
-  reset_options();
+  Options options;
   CommandLine line;
-  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &line), ParseOutcome::Run);
-  apply_index_reset(line);
-  EXPECT_EQ(options.flags, HEAD_PENDING | INDEX | SORT);  // COMMENTS stays clear
-  EXPECT_EQ(options.address_line, 2);
-  EXPECT_EQ(options.address_field, 3);
+  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line), ParseOutcome::Run);
+  apply_index_reset(line, &options);
+  EXPECT_EQ(options.flags, kIndex | kSort);  // kComments stays clear
+  EXPECT_EQ(options.address.line, 2);
+  EXPECT_EQ(options.address.field, 3);
   EXPECT_STREQ(options.keyword, "k");
   EXPECT_STREQ(options.format, "$n");
 }
@@ -303,7 +306,7 @@ TEST(ParseOptions, AValueThatCannotBeConvertedStopsReading) {
        false,
        true},
       {{"-s", "-e", "😀", "-k", "\xFF"},
-       [&](State& s) { bad("😀")(s), s.flags |= SORT, s.format = "😀"; },
+       [&](State& s) { bad("😀")(s), s.flags |= kSort, s.format = "😀"; },
        false,
        true},
       {{"-ass", "\xFF", "x"},
@@ -342,27 +345,29 @@ TEST(WildcardRule, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
-    reset_options();
+    Options options;
+    CommandLine line;
     std::string word = c.keyword;
     options.keyword = word.data();
-    if (c.wildcard) options.flags |= KEY_WILDCARD;
-    apply_wildcard_rule();
+    if (c.wildcard) options.flags |= kKeyWildcard;
+    apply_wildcard_rule(&options, &line);
+    EXPECT_EQ(word, c.keyword);  // the word itself stays as given
     EXPECT_STREQ(options.keyword, c.after);
-    EXPECT_EQ(options.has(KEY_PREFIX), c.prefix);
+    EXPECT_EQ(options.has(kKeyPrefix), c.prefix);
   }
 }
 
 TEST(ParseOptions, AValueMissingAtTheEndLeavesNoDanglingString) {
-  // The option state must still read the empty string after the parse.
+  // The options must still read the empty string after the parse.
   Words w({"-kw", "-k"});
-  reset_options();
+  Options options;
   CommandLine line;
-  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &line), ParseOutcome::Exhausted);
+  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line), ParseOutcome::Exhausted);
   std::string clobber(64, 'x');  // reuse the stack the parse used
   EXPECT_STREQ(options.keyword, "");
-  apply_wildcard_rule();
+  apply_wildcard_rule(&options, &line);
   EXPECT_STREQ(options.keyword, "");
-  EXPECT_FALSE(options.has(KEY_PREFIX));
+  EXPECT_FALSE(options.has(kKeyPrefix));
 }
 
 TEST(Options, DigitValue) {

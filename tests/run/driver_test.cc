@@ -1,14 +1,13 @@
 // Data mode on one input: the table's allocation failures and an input
 // without records.
-#include "run/driver.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "run/options.h"
+#include "pipeline/pipeline.h"
 #include "support/e2e.h"
+#include "support/run_state.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -31,47 +30,47 @@ struct Outcome {
   std::string err;
 };
 
-Outcome process(const std::string& file, Allocator alloc) {
+Outcome process(test::TestRun& t, const std::string& file, Allocator alloc) {
   InStream in = InStream::from_bytes(file);
   std::string sink;
   testing::internal::CaptureStderr();
   bool ok;
   {
     OutStream out(&sink);
-    ok = process_data_file(in, out, "A", alloc);
+    ok = process_data_file(t.run, in, out, "A", nullptr, alloc);
   }
   return {ok, sink, testing::internal::GetCapturedStderr()};
 }
 
 TEST(ProcessDataFile, NoMemoryForTheIndexIsMessageFive) {
-  reset_options();
-  Outcome o = process(records(1), no_memory);
+  test::TestRun t;
+  Outcome o = process(t, records(1), no_memory);
   EXPECT_FALSE(o.ok);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, test::err_text(test::sjis("メモリ不足です") + "\r\n"));
 }
 
 TEST(ProcessDataFile, ShortCapacityIsMessageFourWithNothingWritten) {
-  reset_options();
+  test::TestRun t;
   grants_left = 4;  // the index and three blocks
-  Outcome fits = process(records(3000), limited);
+  Outcome fits = process(t, records(3000), limited);
   EXPECT_TRUE(fits.ok);
   EXPECT_EQ(fits.out.size(), 3000u * 4);
   grants_left = 4;
-  Outcome over = process(records(3001), limited);
+  Outcome over = process(t, records(3001), limited);
   EXPECT_FALSE(over.ok);
   EXPECT_EQ(over.out, "");
   EXPECT_EQ(over.err, test::err_text(test::sjis("レコードの数が多すぎます") + "\r\n"));
 }
 
 TEST(ProcessDataFile, NoRecordsWritesNothingAndKeepsTheHeadPending) {
-  reset_options();
-  options.flags |= COMMENTS;
-  Outcome o = process("only\r\ncomments\r\n", nullptr);
+  test::TestRun t;
+  t.options.flags |= kComments;
+  Outcome o = process(t, "only\r\ncomments\r\n", nullptr);
   EXPECT_TRUE(o.ok);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "");
-  EXPECT_TRUE(options.has(HEAD_PENDING));
+  EXPECT_TRUE(t.run.head_pending);
 }
 
 }  // namespace

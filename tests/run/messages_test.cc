@@ -1,56 +1,59 @@
 // The numbered messages, byte for byte as they reach standard error.
-#include "run/messages.h"
+#include "core/messages.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
-#include "run/options.h"
+#include "data/byte_stream.h"
 #include "support/e2e.h"
 #include "support/text.h"
 
 namespace kivo {
 namespace {
 
-std::string reported(int number) {
+std::string reported(Error error, const char* name = "") {
   testing::internal::CaptureStderr();
-  report_error(number);
+  {
+    OutStream stderr_stream(STDERR_FILENO, false, true);
+    report_error(stderr_stream, error, name);
+  }
   return testing::internal::GetCapturedStderr();
 }
 
 TEST(ReportError, EveryMessage) {
   using test::err_text;
   using test::sjis;
-  reset_options();
   std::string name =
       "D\x83"
       "a.TXT";  // a name holding a double-byte character
-  options.error_file_name = name.c_str();
-  const std::pair<int, std::string> cases[] = {
-      {ERR_STDIN, sjis("標準入力が不適当です")},
-      {ERR_OPEN, sjis("ファイル ") + name + sjis(" がオープンできません")},
-      {ERR_TOO_MANY_FILES, sjis("ファイルの数が多すぎます")},
-      {ERR_TOO_MANY_RECORDS, sjis("レコードの数が多すぎます")},
-      {ERR_NO_MEMORY, sjis("メモリ不足です")},
-      {ERR_BAD_LINE, sjis("不適切な行が見つかりました")},
-      {ERR_OVERWRITE, sjis("ファイル ") + name + sjis(" の上書きに失敗しました")},
+  const std::pair<Error, std::string> cases[] = {
+      {Error::Stdin, sjis("標準入力が不適当です")},
+      {Error::Open, sjis("ファイル ") + name + sjis(" がオープンできません")},
+      {Error::TooManyFiles, sjis("ファイルの数が多すぎます")},
+      {Error::TooManyRecords, sjis("レコードの数が多すぎます")},
+      {Error::NoMemory, sjis("メモリ不足です")},
+      {Error::BadLine, sjis("不適切な行が見つかりました")},
+      {Error::Overwrite, sjis("ファイル ") + name + sjis(" の上書きに失敗しました")},
   };
-  for (const auto& [number, text] : cases) {
-    SCOPED_TRACE(number);
-    EXPECT_EQ(reported(number), err_text(text + "\r\n"));
+  for (const auto& [error, text] : cases) {
+    SCOPED_TRACE(static_cast<int>(error));
+    EXPECT_EQ(reported(error, name.c_str()), err_text(text + "\r\n"));
   }
   // Stored CR LF appears as CR CR LF.
-  EXPECT_EQ(reported(ERR_NO_MEMORY),
+  EXPECT_EQ(reported(Error::NoMemory),
             "KIVO: \x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x82\xb7\r\r\n");
 }
 
 TEST(ReportError, NumbersOutsideTheTableWriteThePrefixAlone) {
-  for (int number : {0, 8, -1}) EXPECT_EQ(reported(number), "KIVO: ") << number;
+  for (int number : {0, 8, -1}) {
+    EXPECT_EQ(reported(static_cast<Error>(number)), "KIVO: ") << number;
+  }
 }
 
 TEST(ReportError, EmptyName) {
-  reset_options();
-  EXPECT_EQ(reported(ERR_OPEN),
+  EXPECT_EQ(reported(Error::Open),
             test::err_text(test::sjis("ファイル ") + test::sjis(" がオープンできません") + "\r\n"));
 }
 

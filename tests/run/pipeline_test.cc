@@ -1,15 +1,14 @@
 // The record pipeline's output step and the record output it drives: the
 // walk of the format with the record-level macros, the output count, the
 // five-column number and the copy to the end of a record.
-#include "run/pipeline.h"
+#include "pipeline/pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "data/record_scan.h"
 #include "output/record_output.h"
-#include "run/options.h"
+#include "support/run_state.h"
 
 namespace kivo {
 namespace {
@@ -19,15 +18,15 @@ namespace {
 const std::string kFile = "c\r\n@ab cd\r\n x\r\n\r\n@ef\r\n";
 
 // Scans `file` and runs the pipeline on it; returns what was written.
-std::string run_on(const std::string& file, const char* name) {
+std::string run_on(test::TestRun& t, const std::string& file, const char* name) {
   InStream in = InStream::from_bytes(file);
   std::unique_ptr<RecordTable> table = RecordTable::allocate();
-  int n = scan_records(in, *table);
+  int n = test::scan(in, *table, t.options);
   EXPECT_GE(n, 1);
   std::string sink;
   {
     OutStream out(&sink);
-    run_pipeline(in, out, *table, n, name);
+    run_pipeline(t.run, in, out, *table, n, name);
   }
   return sink;
 }
@@ -72,47 +71,47 @@ TEST(RecordOutput, WalkOfTheFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.format));
-    reset_options();
-    options.format = c.format.c_str();
-    EXPECT_EQ(run_on(kFile, "F.TXT"), c.written);
+    test::TestRun t;
+    t.options.format = c.format.c_str();
+    EXPECT_EQ(run_on(t, kFile, "F.TXT"), c.written);
   }
 }
 
 TEST(RecordOutput, NameOfStandardInputMayBeEmpty) {
-  reset_options();
-  options.format = "[$f]$C04|";
-  EXPECT_EQ(run_on("@a\r\n", ""), "[] |");
+  test::TestRun t;
+  t.options.format = "[$f]$C04|";
+  EXPECT_EQ(run_on(t, "@a\r\n", ""), "[] |");
 }
 
 TEST(Pipeline, OutputCountRunsOnAcrossInputs) {
-  reset_options();
-  options.format = "$N ";
-  EXPECT_EQ(run_on("@a\r\n@b\r\n@c\r\n", "A"), "00001 00002 00003 ");
-  EXPECT_EQ(run_on("@d\r\n@e\r\n", "B"), "00004 00005 ");
-  EXPECT_EQ(options.output_count, 5);
+  test::TestRun t;
+  t.options.format = "$N ";
+  EXPECT_EQ(run_on(t, "@a\r\n@b\r\n@c\r\n", "A"), "00001 00002 00003 ");
+  EXPECT_EQ(run_on(t, "@d\r\n@e\r\n", "B"), "00004 00005 ");
+  EXPECT_EQ(t.run.output_count, 5);
 }
 
 TEST(Pipeline, OnlySelectedRecordsAreWrittenAndCounted) {
-  reset_options();
-  options.address_line = 2;  // record "@b" has no line 2
-  options.format = "$N$0";
-  EXPECT_EQ(run_on("@a\r\nx\r\n@b\r\n@c\r\ny", "A"), "00001@a\r\nx\r\n00002@c\r\ny\r\n");
+  test::TestRun t;
+  t.options.address.line = 2;  // record "@b" has no line 2
+  t.options.format = "$N$0";
+  EXPECT_EQ(run_on(t, "@a\r\nx\r\n@b\r\n@c\r\ny", "A"), "00001@a\r\nx\r\n00002@c\r\ny\r\n");
 }
 
 TEST(Pipeline, HeadPendingIsClearedOnlyWithComments) {
-  reset_options();
-  run_on("@a\r\n", "A");
-  EXPECT_TRUE(options.has(HEAD_PENDING));
-  options.flags |= COMMENTS;
-  run_on("@a\r\n", "A");
-  EXPECT_FALSE(options.has(HEAD_PENDING));
+  test::TestRun t;
+  run_on(t, "@a\r\n", "A");
+  EXPECT_TRUE(t.run.head_pending);
+  t.options.flags |= kComments;
+  run_on(t, "@a\r\n", "A");
+  EXPECT_FALSE(t.run.head_pending);
 }
 
 TEST(RecordOutput, DefaultFormatWritesAFileWithoutCommentsUnchanged) {
-  reset_options();
+  test::TestRun t;
   const std::string file = "@a b\r\n\r\n  x\r\n@c\r\n";
-  EXPECT_EQ(run_on(file, "A"), file);
-  EXPECT_EQ(run_on("@a\r\nlast", "A"), "@a\r\nlast\r\n");  // a last line gets its line end
+  EXPECT_EQ(run_on(t, file, "A"), file);
+  EXPECT_EQ(run_on(t, "@a\r\nlast", "A"), "@a\r\nlast\r\n");  // a last line gets its line end
 }
 
 TEST(WriteNumber5, FillAndDigits) {
@@ -136,13 +135,12 @@ TEST(WriteNumber5, FillAndDigits) {
 }
 
 TEST(CopyToRecordEnd, FromTheMiddleOfALine) {
-  reset_options();
   InStream in = InStream::from_bytes("@ab\r\ncd\r\n@ef\r\n");
   in.seek(2);
   std::string sink;
   {
     OutStream out(&sink);
-    copy_to_record_end(in, out);
+    copy_to_record_end(in, out, "@");
   }
   EXPECT_EQ(sink, "b\r\ncd\r\n");
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/options.h"
+#include "core/options.h"
 
 namespace kivo {
 namespace {
@@ -66,9 +66,9 @@ TEST(DedupeByKey, ComparesWithTheLastKeptSelectedRecord) {
       {false, {{"a", 1}}, {1}},
   };
   for (const auto& c : cases) {
-    reset_options();
-    options.flags |= DEDUPE;
-    if (c.numeric) options.flags |= KEY_NUMERIC;
+    Options options;
+    options.flags |= kDedupe;
+    if (c.numeric) options.flags |= kKeyNumeric;
     auto table = RecordTable::allocate();
     int n = 0;
     for (const auto& [key, flags] : c.rows) {
@@ -77,7 +77,7 @@ TEST(DedupeByKey, ComparesWithTheLastKeptSelectedRecord) {
       s.flags = flags;
     }
     InStream in = InStream::from_bytes("");
-    dedupe_records(in, *table, n);
+    dedupe_records(options, in, *table, n);
     std::vector<uint8_t> after;
     for (int i = 0; i < n; ++i) after.push_back(table->slot(i).flags);
     EXPECT_EQ(after, c.after);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run/options.h"
+#include "core/options.h"
 #include "support/text.h"
 #include "text/sjis.h"
 
@@ -23,9 +23,9 @@ struct MatchCase {
 };
 
 constexpr uint16_t kExact = 0;
-constexpr uint16_t kLength = KEY_NUMERIC;
-constexpr uint16_t kPattern = KEY_WILDCARD;
-constexpr uint16_t kPrefix = KEY_WILDCARD | KEY_PREFIX;
+constexpr uint16_t kLength = kKeyNumeric;
+constexpr uint16_t kPattern = kKeyWildcard;
+constexpr uint16_t kPrefix = kKeyWildcard | kKeyPrefix;
 
 TEST(KeywordMatch, EveryMode) {
   const MatchCase cases[] = {
@@ -88,22 +88,18 @@ TEST(KeywordMatch, EveryMode) {
       {kPrefix, "[b-c]", "cat", true},
   };
   for (const MatchCase& c : cases) {
-    reset_options();
-    options.flags |= c.flags;
     std::string keyword = sjis(c.keyword);
     std::string key = sjis(c.key);
-    EXPECT_EQ(keyword_match(keyword.c_str(), key.c_str()), c.match)
+    EXPECT_EQ(keyword_match(keyword.c_str(), key.c_str(), c.flags), c.match)
         << "flags " << c.flags << " keyword " << c.keyword << " key " << c.key;
   }
 }
 
 TEST(KeywordMatch, KeywordLongerThanAnyKeyMatchesNothing) {
-  reset_options();
   std::string keyword(31, 'a');
   std::string key(30, 'a');
-  EXPECT_FALSE(keyword_match(keyword.c_str(), key.c_str()));
-  options.flags |= KEY_NUMERIC;
-  EXPECT_FALSE(keyword_match(keyword.c_str(), key.c_str()));
+  EXPECT_FALSE(keyword_match(keyword.c_str(), key.c_str(), 0));
+  EXPECT_FALSE(keyword_match(keyword.c_str(), key.c_str(), kKeyNumeric));
 }
 
 struct ClassCase {
@@ -171,9 +167,9 @@ TEST(ClassMatch, MembersRangesAndMalformedClasses) {
 }
 
 TEST(KeywordFilter, ClearsOnlyFailingSelectedRecords) {
-  reset_options();
+  Options options;
   options.keyword = "ab";
-  options.flags |= KEY_WILDCARD | KEY_PREFIX;
+  options.flags |= kKeyWildcard | kKeyPrefix;
   auto table = RecordTable::allocate();
   ASSERT_NE(table, nullptr);
   struct Row {
@@ -181,11 +177,11 @@ TEST(KeywordFilter, ClearsOnlyFailingSelectedRecords) {
     uint8_t flags;
     uint8_t expected;
   } rows[] = {
-      {"abc", SELECTED, SELECTED},
-      {"abc", 0, 0},                           // not examined
-      {"", SELECTED, 0},                       // empty key
-      {"xab", SELECTED | TAG_MARK, TAG_MARK},  // other bits stay
-      {"ab", SELECTED | TAG_MARK, SELECTED | TAG_MARK},
+      {"abc", kSelected, kSelected},
+      {"abc", 0, 0},                            // not examined
+      {"", kSelected, 0},                       // empty key
+      {"xab", kSelected | kTagMark, kTagMark},  // other bits stay
+      {"ab", kSelected | kTagMark, kSelected | kTagMark},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -193,7 +189,7 @@ TEST(KeywordFilter, ClearsOnlyFailingSelectedRecords) {
     snprintf(s.key, sizeof s.key, "%s", r.key);
     s.flags = r.flags;
   }
-  keyword_filter(*table, n);
+  keyword_filter(options, *table, n);
   for (int i = 0; i < n; ++i) EXPECT_EQ(table->slot(i).flags, rows[i].expected) << i;
 }
 

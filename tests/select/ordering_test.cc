@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/options.h"
+#include "core/options.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -63,9 +63,8 @@ TEST(CompareKeys, BytesAndNumbers) {
       {true, "32767", "-32768", 1},
   };
   for (const auto& c : cases) {
-    reset_options();
-    if (c.numeric) options.flags |= KEY_NUMERIC;
-    EXPECT_EQ(sign(compare_keys(c.a.c_str(), c.b.c_str())), c.order) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(compare_keys(c.a.c_str(), c.b.c_str(), c.numeric)), c.order)
+        << c.a << " vs " << c.b;
   }
 }
 
@@ -95,7 +94,7 @@ std::unique_ptr<RecordTable> make_table(const std::vector<std::string>& keys) {
     snprintf(s.key, sizeof s.key, "%s", keys[i].c_str());
     s.offset = 10 * static_cast<int64_t>(i);
     s.record_number = static_cast<uint16_t>(i);
-    s.flags = SELECTED;
+    s.flags = kSelected;
   }
   return table;
 }
@@ -107,61 +106,65 @@ std::vector<int> order_of(const RecordTable& table, int n) {
 }
 
 TEST(CombSort, EqualKeysEndInFileOrder) {
-  reset_options();
   auto table = make_table({"b", "a", "b", "", "a", "b", "c", "a"});
   // Start from the reverse order so that only the offset tie-break can
   // restore file order within a key.
   reverse_records(*table, 8);
-  sort_records(*table, 8);
+  sort_records(*table, 8, false);
   EXPECT_EQ(order_of(*table, 8), (std::vector<int>{3, 1, 4, 7, 0, 2, 5, 6}));
 }
 
 TEST(CombSort, NumericKeysWithLeadingZerosAndWrap) {
-  reset_options();
-  options.flags |= KEY_NUMERIC;
   auto table = make_table({"7", "40000", "0007", "x", "0", "-3", "32767"});
-  sort_records(*table, 7);
+  sort_records(*table, 7, true);
   // 40000 wraps to -25536; "x" counts as 0, after "0" by file offset.
   EXPECT_EQ(order_of(*table, 7), (std::vector<int>{1, 5, 3, 4, 0, 2, 6}));
 }
 
 TEST(CombSort, LargestTableOrdersByKeyThenOffset) {
-  reset_options();
   std::mt19937 rng(4);
   std::vector<std::string> keys;
   for (int i = 0; i < kIndexEntries; ++i)
     keys.push_back(std::string(1 + rng() % 3, static_cast<char>('a' + rng() % 4)));
   auto table = make_table(keys);
   ASSERT_EQ(table->capacity(), kIndexEntries);
-  sort_records(*table, kIndexEntries);
+  sort_records(*table, kIndexEntries, false);
   for (int i = 1; i < kIndexEntries; ++i) {
     const RecordSlot& a = table->slot(i - 1);
     const RecordSlot& b = table->slot(i);
-    int c = compare_keys(a.key, b.key);
+    int c = compare_keys(a.key, b.key, false);
     ASSERT_TRUE(c < 0 || (c == 0 && a.offset < b.offset)) << i;
   }
 }
 
 TEST(CombSort, HighBytesAndFullLengthKeysOrderAsUnsignedBytes) {
-  reset_options();
-  const std::vector<std::string> keys = {
-      "\x82\xA0",          "\xDF",      "\x81", "a",      std::string(30, 'z'),
-      std::string(29, 'z') + "\xFC", "\xE0\x40", "",     "\x82", std::string(29, 'z'),
-      "\x82\xA0\x82\xA2", "A",          "\xA1", "\x9F\xFC"};
+  const std::vector<std::string> keys = {"\x82\xA0",
+                                         "\xDF",
+                                         "\x81",
+                                         "a",
+                                         std::string(30, 'z'),
+                                         std::string(29, 'z') + "\xFC",
+                                         "\xE0\x40",
+                                         "",
+                                         "\x82",
+                                         std::string(29, 'z'),
+                                         "\x82\xA0\x82\xA2",
+                                         "A",
+                                         "\xA1",
+                                         "\x9F\xFC"};
   const int n = static_cast<int>(keys.size());
   auto table = make_table(keys);
-  sort_records(*table, n);
+  sort_records(*table, n, false);
   for (int i = 1; i < n; ++i) {
-    int c = compare_keys(table->slot(i - 1).key, table->slot(i).key);
+    int c = compare_keys(table->slot(i - 1).key, table->slot(i).key, false);
     ASSERT_LT(c, 0) << i;
   }
 }
 
 TEST(CombSort, ZeroAndOneEntryStayPut) {
-  reset_options();
   auto table = make_table({"b", "a"});
-  sort_records(*table, 0);
-  sort_records(*table, 1);
+  sort_records(*table, 0, false);
+  sort_records(*table, 1, false);
   EXPECT_EQ(order_of(*table, 2), (std::vector<int>{0, 1}));
 }
 
@@ -179,14 +182,14 @@ TEST(Reverse, ExchangesFromBothEnds) {
 TEST(Invert, TogglesOnlyTheSelectedBitOfTheFirstN) {
   auto table = make_table({"a", "b", "c", "d"});
   table->slot(0).flags = 0;
-  table->slot(1).flags = SELECTED | TAG_MARK;
-  table->slot(2).flags = TAG_MARK;
-  table->slot(3).flags = SELECTED;
+  table->slot(1).flags = kSelected | kTagMark;
+  table->slot(2).flags = kTagMark;
+  table->slot(3).flags = kSelected;
   invert_selection(*table, 3);
-  EXPECT_EQ(table->slot(0).flags, SELECTED);
-  EXPECT_EQ(table->slot(1).flags, TAG_MARK);
-  EXPECT_EQ(table->slot(2).flags, SELECTED | TAG_MARK);
-  EXPECT_EQ(table->slot(3).flags, SELECTED);
+  EXPECT_EQ(table->slot(0).flags, kSelected);
+  EXPECT_EQ(table->slot(1).flags, kTagMark);
+  EXPECT_EQ(table->slot(2).flags, kSelected | kTagMark);
+  EXPECT_EQ(table->slot(3).flags, kSelected);
 }
 
 }  // namespace

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
 #include "data/record_scan.h"
-#include "run/options.h"
 #include "support/byte_rules.h"
+#include "support/run_state.h"
 #include "support/text.h"
 #include "text/sjis.h"
 
@@ -64,30 +65,28 @@ TEST(StringSearch, Cases) {
       {"CR after a dropped CR ends a line", "@a\r\r\r\n@x\r\n", "x", false},
   };
   for (const SearchCase& c : cases) {
-    reset_options();
-    options.record_mark = c.mark;
     InStream in = InStream::from_bytes(c.file);
-    EXPECT_EQ(string_search(in, c.search.c_str()), c.found) << c.what;
+    EXPECT_EQ(string_search(in, c.search.c_str(), c.mark), c.found) << c.what;
   }
 }
 
 TEST(StringFilter, SearchesSelectedRecordsOnly) {
-  reset_options();
+  Options options;
   options.search_string = "key";
   const std::string file = "@a key\r\n@b\r\n@c key\r\n@d\r\nkey\r\n";
   InStream in = InStream::from_bytes(file);
   auto table = RecordTable::allocate();
   const int64_t offsets[] = {0, 8, 12, 20};
-  const uint8_t flags[] = {SELECTED, SELECTED, TAG_MARK, SELECTED};
+  const uint8_t flags[] = {kSelected, kSelected, kTagMark, kSelected};
   for (int i = 0; i < 4; ++i) {
     table->slot(i).offset = offsets[i];
     table->slot(i).flags = flags[i];
   }
-  string_filter(in, *table, 4);
-  EXPECT_EQ(table->slot(0).flags, SELECTED);
+  string_filter(options, in, *table, 4);
+  EXPECT_EQ(table->slot(0).flags, kSelected);
   EXPECT_EQ(table->slot(1).flags, 0);
-  EXPECT_EQ(table->slot(2).flags, TAG_MARK);
-  EXPECT_EQ(table->slot(3).flags, SELECTED);
+  EXPECT_EQ(table->slot(2).flags, kTagMark);
+  EXPECT_EQ(table->slot(3).flags, kSelected);
 }
 
 // The search step by step on a byte string, as the record walk defines it:
@@ -156,11 +155,11 @@ std::string random_needle(std::mt19937& rng) {
 
 void compare_with_reference(const std::string& data, const std::string& mark, InStream& in,
                             std::mt19937& rng, int needles) {
-  reset_options();
-  options.record_mark = mark.c_str();
+  Options options;
+  options.syntax.mark = mark;
   auto table = RecordTable::allocate();
   in.seek(0);
-  int n = scan_records(in, *table);
+  int n = test::scan(in, *table, options);
   ASSERT_GE(n, 0);
   for (int k = 0; k < needles; ++k) {
     std::string s = random_needle(rng);
@@ -172,7 +171,7 @@ void compare_with_reference(const std::string& data, const std::string& mark, In
                                offset + static_cast<int64_t>(rng() % 300)};
       for (int64_t hint : hints) {
         in.seek(offset);
-        ASSERT_EQ(string_search(in, s.c_str(), hint), expected)
+        ASSERT_EQ(string_search(in, s.c_str(), mark, hint), expected)
             << "mark \"" << mark << "\" record " << i << " at " << offset << " hint " << hint
             << " needle " << testing::PrintToString(s) << " data "
             << testing::PrintToString(data.substr(offset, 80));

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "run/options.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -14,18 +13,18 @@ namespace {
 
 // The results of reading `bytes` to the end, one per call: "1 NAME NUMBER",
 // "0" or "3", joined by " | ".
-std::string read_all(const std::string& bytes) {
+std::string read_all(const std::string& bytes, const char* completion) {
   InStream in = InStream::from_bytes(bytes);
   std::string calls;
   for (int guard = 0; guard < 100; ++guard) {
     TagLine line;
-    int code = read_tag_line(in, &line);
+    TagResult result = read_tag_line(in, &line, completion);
     if (!calls.empty()) calls += " | ";
-    calls += std::to_string(code);
-    if (code == TAG_LINE) {
+    calls += result == TagResult::Improper ? "0" : result == TagResult::Line ? "1" : "3";
+    if (result == TagResult::Line) {
       calls += test::concat(" ", line.name, " ", std::to_string(line.number));
     }
-    if (code == TAG_END) return calls;
+    if (result == TagResult::End) return calls;
   }
   return calls + " | (no end)";
 }
@@ -75,33 +74,28 @@ const Case kCases[] = {
 
 TEST(ReadTagLine, Cases) {
   for (const Case& c : kCases) {
-    reset_options();
-    options.completion_name = c.completion.c_str();
-    EXPECT_EQ(read_all(c.input), c.calls) << c.what;
+    EXPECT_EQ(read_all(c.input, c.completion.c_str()), c.calls) << c.what;
   }
 }
 
 TEST(ReadTagLine, ReadsCompletionNameAtEveryCall) {
-  reset_options();
   InStream in = InStream::from_bytes("A.DAT 1\r\n 2\r\n");
   TagLine line;
-  ASSERT_EQ(read_tag_line(in, &line), TAG_LINE);
+  ASSERT_EQ(read_tag_line(in, &line, ""), TagResult::Line);
   EXPECT_EQ(line.name, "A.DAT");
-  options.completion_name = "F.DAT";
-  ASSERT_EQ(read_tag_line(in, &line), TAG_LINE);
+  ASSERT_EQ(read_tag_line(in, &line, "F.DAT"), TagResult::Line);
   EXPECT_EQ(line.name, "F.DAT");
   EXPECT_EQ(line.number, 2);
 }
 
 TEST(ReadTagLine, StreamStandsAfterTheLineEnd) {
-  reset_options();
   InStream in = InStream::from_bytes("A 1 rest\r\nBB\r\nC 123456\r\nD 5\r\n");
   TagLine line;
-  EXPECT_EQ(read_tag_line(in, &line), TAG_LINE);
+  EXPECT_EQ(read_tag_line(in, &line, ""), TagResult::Line);
   EXPECT_EQ(in.tell(), 10);
-  EXPECT_EQ(read_tag_line(in, &line), TAG_IMPROPER);
+  EXPECT_EQ(read_tag_line(in, &line, ""), TagResult::Improper);
   EXPECT_EQ(in.tell(), 14);
-  EXPECT_EQ(read_tag_line(in, &line), TAG_IMPROPER);
+  EXPECT_EQ(read_tag_line(in, &line, ""), TagResult::Improper);
   EXPECT_EQ(in.tell(), 24);
 }
 

@@ -1,9 +1,6 @@
-#include "run/messages.h"
-
-#include <unistd.h>
+#include "core/messages.h"
 
 #include "data/byte_stream.h"
-#include "run/options.h"
 
 namespace kivo {
 
@@ -82,8 +79,7 @@ constexpr const char* kMacroHelp[] = {
 
 // "KIVO: ", the text before, the named thing as its bytes stand (never
 // converted for display), the text after.
-void write_naming(const char* before, const char* name, const char* after) {
-  OutStream& err = standard_error();
+void write_naming(OutStream& err, const char* before, const char* name, const char* after) {
   err.write(std::string_view(kPrefix));
   err.write(std::string_view(before));
   err.write_verbatim(std::string_view(name));
@@ -91,41 +87,36 @@ void write_naming(const char* before, const char* name, const char* after) {
   err.flush();
 }
 
-void write_lines(const char* const* lines, size_t n) {
-  OutStream& err = standard_error();
+void write_lines(OutStream& err, const char* const* lines, size_t n) {
   for (size_t i = 0; i < n; ++i) err.write(std::string_view(lines[i]));
   err.flush();
 }
 
 }  // namespace
 
-OutStream& standard_error() {
-  static OutStream err(STDERR_FILENO, false, true);
-  return err;
-}
-
-void report_error(int number) {
-  if (number == ERR_OPEN || number == ERR_OVERWRITE) {
-    write_naming(kFilePrefix, options.error_file_name,
-                 number == ERR_OPEN ? kOpenSuffix : kOverwriteSuffix);
+void report_error(OutStream& err, Error error, const char* name) {
+  if (error == Error::Open || error == Error::Overwrite) {
+    write_naming(err, kFilePrefix, name, error == Error::Open ? kOpenSuffix : kOverwriteSuffix);
     return;
   }
-  OutStream& err = standard_error();
+  const int number = static_cast<int>(error);
   err.write(std::string_view(kPrefix));
-  if (number >= ERR_STDIN && number <= ERR_OVERWRITE) {
+  if (number >= static_cast<int>(Error::Stdin) && number <= static_cast<int>(Error::Overwrite)) {
     err.write(std::string_view(kMessages[number]));
   }
   err.flush();
 }
 
-void report_bad_value(const char* word) { write_naming(kArgumentPrefix, word, kBadValueSuffix); }
-
-void report_bad_charset(const char* value) {
-  write_naming(kCharsetPrefix, value, kBadCharsetSuffix);
+void report_bad_value(OutStream& err, const char* word) {
+  write_naming(err, kArgumentPrefix, word, kBadValueSuffix);
 }
 
-void print_usage() { write_lines(kUsage, std::size(kUsage)); }
+void report_bad_charset(OutStream& err, const char* value) {
+  write_naming(err, kCharsetPrefix, value, kBadCharsetSuffix);
+}
 
-void print_macro_help() { write_lines(kMacroHelp, std::size(kMacroHelp)); }
+void print_usage(OutStream& err) { write_lines(err, kUsage, std::size(kUsage)); }
+
+void print_macro_help(OutStream& err) { write_lines(err, kMacroHelp, std::size(kMacroHelp)); }
 
 }  // namespace kivo

@@ -1,0 +1,36 @@
+// What the program tells its user: seven numbered messages, the usage text
+// and the macro help, all in Shift-JIS, written to the run's error stream
+// (standard error as a text stream, see OutStream). These functions only
+// write; whether the run ends afterwards is the caller's decision.
+#pragma once
+
+namespace kivo {
+
+class OutStream;
+
+// The numbered messages.
+enum class Error : int {
+  Stdin = 1,           // standard input cannot be used
+  Open = 2,            // a file cannot be opened (names the file)
+  TooManyFiles = 3,    // too many other data files or tag-named files
+  TooManyRecords = 4,  // more records than the record table holds
+  NoMemory = 5,
+  BadLine = 6,    // an improper tag line
+  Overwrite = 7,  // overwriting a file failed (names the file)
+};
+
+// Writes "KIVO: " and the message to `err`; messages 2 and 7 show `name` as
+// its bytes stand (never converted for display), the others ignore it. A
+// value outside 1..7 writes the prefix alone. Never ends the run.
+void report_error(OutStream& err, Error error, const char* name = "");
+// "KIVO: " and the message that an option value (shown as given) could not
+// be converted to Shift-JIS.
+void report_bad_value(OutStream& err, const char* word);
+// "KIVO: " and the message that this KIVO_CHARSET value cannot be used.
+void report_bad_charset(OutStream& err, const char* value);
+// The banner, the rights notice and the 18 usage lines.
+void print_usage(OutStream& err);
+// The 19 lines of macro help, without the banner.
+void print_macro_help(OutStream& err);
+
+}  // namespace kivo

@@ -1,0 +1,56 @@
+#include "pipeline/pipeline.h"
+
+#include <memory>
+
+#include "core/messages.h"
+#include "data/record_scan.h"
+#include "output/head_pass.h"
+#include "output/record_output.h"
+#include "select/duplicates.h"
+#include "select/keyword_search.h"
+#include "select/ordering.h"
+#include "select/string_search.h"
+
+namespace kivo {
+
+void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
+                  const char* name) {
+  const Options& options = run.options;
+  if (*options.keyword != '\0') keyword_filter(options, table, n);
+  if (*options.search_string != '\0') string_filter(options, in, table, n);
+  if (options.has(kSort)) sort_records(table, n, options.has(kKeyNumeric));
+  if (options.has(kReverse)) reverse_records(table, n);
+  if (options.has(kInvert)) invert_selection(table, n);
+  if (options.has(kDedupe)) dedupe_records(options, in, table, n);
+  if (options.has(kComments) && run.head_pending) {
+    head_pass(options, in, out, table, n, name);
+    run.head_pending = false;
+  }
+  for (int i = 0; i < n && !out.failed(); ++i) {
+    const RecordSlot& slot = table.slot(i);
+    if (!(slot.flags & kSelected)) continue;
+    ++run.output_count;
+    RecordOutput how{run.format(), options.syntax, run.other_files, name, run.output_count};
+    write_record(in, out, slot, how);
+  }
+}
+
+bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* name,
+                       const Preselect& preselect, Allocator alloc) {
+  std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
+  if (!table) {
+    report_error(run.errors, Error::NoMemory);
+    return false;
+  }
+  int n = 0;
+  if (!scan_records(in, *table, run.options.syntax, run.options.address, &n)) {
+    report_error(run.errors, Error::TooManyRecords);
+    return false;
+  }
+  if (n == 0) return true;
+  if (preselect) preselect(*table, n);
+  run_pipeline(run, in, out, *table, n, name);
+  return true;
+}
+
+}  // namespace kivo

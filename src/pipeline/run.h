@@ -1,0 +1,33 @@
+// The state of one run: the options as parsed, what the run changes as it
+// goes, the output format and the other data files it keeps, and the stream
+// its messages go to. The driver owns it and hands it down by reference;
+// nothing of a run is kept anywhere else.
+#pragma once
+
+#include <cstdint>
+
+#include "core/options.h"
+#include "data/byte_stream.h"
+#include "output/format_file.h"
+#include "output/other_files.h"
+
+namespace kivo {
+
+struct RunState {
+  RunState(const Options& parsed, OutStream& error_stream)
+      : options(parsed), errors(error_stream) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  const Options& options;     // read-only once the command line is read
+  OutStream& errors;          // standard error, where every message goes
+  bool head_pending = true;   // the head pass (-c, -i) has not been written yet
+  uint16_t output_count = 0;  // records written so far, over every input
+  FormatFile format_file;
+  OtherFiles other_files;
+
+  // The output format in force.
+  const char* format() const { return format_in_force(options.format, format_file); }
+};
+
+}  // namespace kivo
