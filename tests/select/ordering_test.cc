@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +159,46 @@ TEST(CombSort, HighBytesAndFullLengthKeysOrderAsUnsignedBytes) {
   for (int i = 1; i < n; ++i) {
     int c = compare_keys(table->slot(i - 1).key, table->slot(i).key, false);
     ASSERT_LT(c, 0) << i;
+  }
+}
+
+// Keys that tie in their first 8 or 16 bytes and differ after, or not at
+// all, in shuffled order and with offsets out of file order: the sort must
+// give the one order of key, then offset, in byte and in -kn mode.
+TEST(CombSort, LongKeysThatTieInTheirFirstBytesOrderByTheRestThenOffset) {
+  std::mt19937 rng(15);
+  const std::string a16(16, 'a');
+  const std::vector<std::string> pool = {
+      "",
+      "a",
+      a16,
+      a16 + "b",
+      a16 + "a",
+      std::string(30, 'a'),
+      std::string(29, 'a') + "b",
+      "0012",
+      "-7",
+      "12",
+      "40000",
+      "\xFC\xFC",
+      std::string(8, 'a') + "\x81",
+      "  3",
+  };
+  for (bool numeric : {false, true}) {
+    const int n = 3000;
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(pool[rng() % pool.size()]);
+    auto table = make_table(keys);
+    for (int i = 0; i < n; ++i)
+      table->slot(i).offset = static_cast<int64_t>(rng() % 1000000) * n + i;
+    std::shuffle(table->entries(), table->entries() + n, rng);
+    std::vector<RecordSlot*> want(table->entries(), table->entries() + n);
+    std::sort(want.begin(), want.end(), [numeric](const RecordSlot* x, const RecordSlot* y) {
+      int c = compare_keys(x->key, y->key, numeric);
+      return c < 0 || (c == 0 && x->offset < y->offset);
+    });
+    sort_records(*table, n, numeric);
+    ASSERT_EQ(std::vector<RecordSlot*>(table->entries(), table->entries() + n), want) << numeric;
   }
 }
 
