@@ -67,8 +67,9 @@ Result run(const Run& r);
 // `timeout_seconds` when that is above 0.
 Result run_on_data(const std::string& data, std::vector<std::string> args, int timeout_seconds = 0);
 
-// In a child: runs kivo with `args` (without the program name).
-[[noreturn]] void exec_kivo(const std::vector<std::string>& args);
+// In a child: runs kivo with `args` (without the program name), from the
+// open descriptor `binary` when it is >= 0.
+[[noreturn]] void exec_kivo(const std::vector<std::string>& args, int binary = -1);
 
 // Exactly `out` on standard output and `err` on standard error, and `status`.
 void expect_output(const Result& r, const std::string& out, const std::string& err = "",
