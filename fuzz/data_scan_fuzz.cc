@@ -87,9 +87,8 @@ void check_scan(const Scan& s, std::string_view bytes, std::string_view mark) {
     last = slot.offset;
     if (bytes.substr(slot.offset, mark.size()) != mark) finding("a record line without the mark");
     if (memchr(slot.key, '\0', kKeyBytes + 1) == nullptr) finding("an unterminated key");
-    if (!(slot.flags & kSelected) && slot.key[0] != '\0')
-      finding("an unselected record with a key");
-    if (slot.flags & ~kSelected) finding("flags other than the selected flag");
+    if (!(slot.flags & SELECTED) && slot.key[0] != '\0') finding("an unselected record with a key");
+    if (slot.flags & ~SELECTED) finding("flags other than the selected flag");
   }
 }
 
@@ -147,7 +146,7 @@ void walk_copies(std::string_view bytes, int columns) {
 // size so that the sanitizer sees any byte written past them.
 void walk_fields(std::string_view bytes, const Scan& s, const RecordSyntax& syntax, int line,
                  int field) {
-  const std::string_view mark = syntax.mark;
+  const std::string_view mark = syntax.record_mark;
   InStream in = InStream::from_bytes(bytes);
   for (int i = 0; i < s.n; ++i) {
     int64_t start = s.slots[i].offset + static_cast<int64_t>(mark.size());
@@ -192,11 +191,11 @@ void run_once(std::string_view input) {
   bytes.append(rest);
 
   Options options;
-  options.address.line = digit_value(static_cast<uint8_t>(control[0]));
-  options.address.field = digit_value(static_cast<uint8_t>(control[1]));
+  options.address.address_line = digit_value(static_cast<uint8_t>(control[0]));
+  options.address.address_field = digit_value(static_cast<uint8_t>(control[1]));
   int blocks = control[2] == '\0' ? kMaxBlocks : digit_value(static_cast<uint8_t>(control[2]));
   if (blocks > kMaxBlocks) blocks = kMaxBlocks;
-  options.syntax.mark = mark.c_str();
+  options.syntax.record_mark = mark.c_str();
   if (sep.size() == 1) options.syntax.separator = static_cast<uint8_t>(sep[0]);
   if (sep.size() >= 2)
     options.syntax.separator =
@@ -214,7 +213,8 @@ void run_once(std::string_view input) {
     if (!same_slot(a.slots[i], b.slots[i])) finding("memory and file streams disagree on a slot");
   if (a.n >= 0) {
     check_scan(a, bytes, mark);
-    walk_fields(bytes, a, options.syntax, options.address.line, options.address.field);
+    walk_fields(bytes, a, options.syntax, options.address.address_line,
+                options.address.address_field);
   }
   if (bytes.size() <= 4096) {
     walk_lines(bytes, mark);

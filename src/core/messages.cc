@@ -94,14 +94,15 @@ void write_lines(OutStream& err, const char* const* lines, size_t n) {
 
 }  // namespace
 
-void report_error(OutStream& err, Error error, const char* name) {
-  if (error == Error::Open || error == Error::Overwrite) {
-    write_naming(err, kFilePrefix, name, error == Error::Open ? kOpenSuffix : kOverwriteSuffix);
+void report_error(OutStream& err, Error error, const char* error_file_name) {
+  if (error == ERR_OPEN || error == ERR_OVERWRITE) {
+    write_naming(err, kFilePrefix, error_file_name,
+                 error == ERR_OPEN ? kOpenSuffix : kOverwriteSuffix);
     return;
   }
   const int number = static_cast<int>(error);
   err.write(std::string_view(kPrefix));
-  if (number >= static_cast<int>(Error::Stdin) && number <= static_cast<int>(Error::Overwrite)) {
+  if (number >= static_cast<int>(ERR_STDIN) && number <= static_cast<int>(ERR_OVERWRITE)) {
     err.write(std::string_view(kMessages[number]));
   }
   err.flush();

@@ -8,21 +8,23 @@ namespace kivo {
 
 class OutStream;
 
-// The numbered messages.
-enum class Error : int {
-  Stdin = 1,           // standard input cannot be used
-  Open = 2,            // a file cannot be opened (names the file)
-  TooManyFiles = 3,    // too many other data files or tag-named files
-  TooManyRecords = 4,  // more records than the record table holds
-  NoMemory = 5,
-  BadLine = 6,    // an improper tag line
-  Overwrite = 7,  // overwriting a file failed (names the file)
+// The numbered messages. (Error numbers, like the option flags, keep the
+// upper-case names the program's design gives them.)
+enum Error : int {
+  ERR_STDIN = 1,             // standard input cannot be used
+  ERR_OPEN = 2,              // a file cannot be opened (names the file)
+  ERR_TOO_MANY_FILES = 3,    // too many other data files or tag-named files
+  ERR_TOO_MANY_RECORDS = 4,  // more records than the record table holds
+  ERR_NO_MEMORY = 5,
+  ERR_BAD_LINE = 6,   // an improper tag line
+  ERR_OVERWRITE = 7,  // overwriting a file failed (names the file)
 };
 
-// Writes "KIVO: " and the message to `err`; messages 2 and 7 show `name` as
-// its bytes stand (never converted for display), the others ignore it. A
-// value outside 1..7 writes the prefix alone. Never ends the run.
-void report_error(OutStream& err, Error error, const char* name = "");
+// Writes "KIVO: " and the message to `err`; messages 2 and 7 show
+// `error_file_name` as its bytes stand (never converted for display), the
+// others ignore it. A value outside 1..7 writes the prefix alone. Never ends
+// the run.
+void report_error(OutStream& err, Error error, const char* error_file_name = "");
 // "KIVO: " and the message that an option value (shown as given) could not
 // be converted to Shift-JIS.
 void report_bad_value(OutStream& err, const char* word);

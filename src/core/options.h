@@ -10,19 +10,23 @@
 
 namespace kivo {
 
-// Bits of Options::flags.
-constexpr uint16_t kStdinRedirected = 0x0001;
-constexpr uint16_t kKeyWildcard = 0x0002;
-constexpr uint16_t kKeyNumeric = 0x0004;
-constexpr uint16_t kSort = 0x0008;
-constexpr uint16_t kInvert = 0x0010;
-constexpr uint16_t kReverse = 0x0020;
-constexpr uint16_t kDedupe = 0x0040;
-constexpr uint16_t kDedupeByLine = 0x0080;
-constexpr uint16_t kComments = 0x0100;
-constexpr uint16_t kIndex = 0x0200;
-constexpr uint16_t kOverwrite = 0x0400;
-constexpr uint16_t kKeyPrefix = 0x0800;
+// Bits of Options::flags. Flags keep the upper-case names the program's
+// design gives them; other constants are kName.
+constexpr uint16_t STDIN_REDIRECTED = 0x0001;
+constexpr uint16_t KEY_WILDCARD = 0x0002;
+constexpr uint16_t KEY_NUMERIC = 0x0004;
+constexpr uint16_t SORT = 0x0008;
+constexpr uint16_t INVERT = 0x0010;
+constexpr uint16_t REVERSE = 0x0020;
+constexpr uint16_t DEDUPE = 0x0040;
+constexpr uint16_t DEDUPE_BY_LINE = 0x0080;
+constexpr uint16_t COMMENTS = 0x0100;
+constexpr uint16_t INDEX = 0x0200;
+constexpr uint16_t OVERWRITE = 0x0400;
+constexpr uint16_t KEY_PREFIX = 0x0800;
+// A run-time flag of the run object (not of Options::flags): the head pass
+// is still to be written.
+constexpr uint16_t HEAD_PENDING = 0x1000;
 
 struct Options {
   uint16_t flags = 0;

@@ -182,7 +182,7 @@ bool position_line_by_content(InStream& in, const RecordSyntax& syntax, const ch
   int64_t after_mark = 0;
   for (;;) {
     int64_t line = in.tell();
-    if (classify_line(in, syntax.mark, &after_mark) != LineKind::Plain) {
+    if (classify_line(in, syntax.record_mark, &after_mark) != LineKind::Plain) {
       in.seek(line);
       return false;
     }

@@ -17,7 +17,7 @@ namespace {
 void select_with(RecordSlot& slot, const char* key) {
   memset(slot.key, 0, sizeof slot.key);
   memcpy(slot.key, key, strlen(key));
-  slot.flags = kSelected;
+  slot.flags = SELECTED;
 }
 
 // The field of the line the stream stands at (its start) that the address
@@ -26,7 +26,7 @@ void select_with(RecordSlot& slot, const char* key) {
 bool select_field(InStream& in, uint16_t separator, const Address& address, RecordSlot& slot) {
   bool found = *address.field_string != '\0'
                    ? position_field_by_content(in, separator, address.field_string)
-                   : position_field(in, separator, address.field);
+                   : position_field(in, separator, address.address_field);
   if (!found) return false;
   char copy[kKeyBytes + 1];
   copy_field(in, separator, copy, kKeyBytes);
@@ -37,7 +37,7 @@ bool select_field(InStream& in, uint16_t separator, const Address& address, Reco
 // The fixed-line forms: line l, then field f or the field that reads s2.
 void extract_at_fixed_line(InStream& in, const RecordSyntax& syntax, const Address& address,
                            RecordSlot& slot) {
-  if (!position_line(in, syntax.mark, address.line)) return;
+  if (!position_line(in, syntax.record_mark, address.address_line)) return;
   select_field(in, syntax.separator, address, slot);
 }
 
@@ -69,7 +69,7 @@ void close_record(RecordSlot* open, bool clean, int64_t end) {
 
 bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
                   const Address& address, int* records) {
-  const std::string_view mark = syntax.mark;
+  const std::string_view mark = syntax.record_mark;
   const bool lf_in_mark = mark.find('\n') != std::string_view::npos;
   uint16_t line = 0;
   int n = 0;

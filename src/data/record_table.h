@@ -12,8 +12,8 @@
 
 namespace kivo {
 
-constexpr uint8_t kSelected = 0x01;  // the record is to be written
-constexpr uint8_t kTagMark = 0x02;   // tag mode only; cleared before output
+constexpr uint8_t SELECTED = 0x01;  // the record is to be written
+constexpr uint8_t TAG_MARK = 0x02;  // tag mode only; cleared before output
 
 constexpr int kKeyBytes = 30;
 constexpr int kIndexEntries = 10000;

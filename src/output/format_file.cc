@@ -30,7 +30,7 @@ bool load_format_file(const char* format, FormatFile* file, OutStream& err) {
   file->shown_name = upper_cased_name(written);
   InStream in = open_data_file(written);
   if (!in.is_open()) {
-    report_error(err, Error::Open, file->shown_name.c_str());
+    report_error(err, ERR_OPEN, file->shown_name.c_str());
     return false;
   }
   read_format_text(in, file->text);

@@ -146,7 +146,7 @@ void add_columns(MacroContext& ctx, int n) { ctx.column = static_cast<int16_t>(c
 bool enter_record(MacroContext& ctx) {
   ctx.in.seek(ctx.record_offset);
   int64_t after_mark = 0;
-  if (classify_line(ctx.in, ctx.syntax.mark, &after_mark) != LineKind::Record) return false;
+  if (classify_line(ctx.in, ctx.syntax.record_mark, &after_mark) != LineKind::Record) return false;
   ctx.in.seek(after_mark);
   return true;
 }
@@ -163,7 +163,7 @@ bool resolve_address(const GeneralMacro& g, MacroContext& ctx) {
     }
   } else {
     int n = digit_value(g.line_char);
-    if (n < 1 || !position_line(ctx.in, ctx.syntax.mark, n)) return false;
+    if (n < 1 || !position_line(ctx.in, ctx.syntax.record_mark, n)) return false;
   }
   if (g.field_char == 's') return position_field_by_content(ctx.in, separator, g.s2.text);
   int n = digit_value(g.field_char);
@@ -269,7 +269,7 @@ void run_command(const GeneralMacro& g, bool found, MacroContext& ctx) {
   switch (g.command) {
     case '+':
       if (found) {
-        copy_to_record_end(ctx.in, ctx.out, ctx.syntax.mark);
+        copy_to_record_end(ctx.in, ctx.out, ctx.syntax.record_mark);
       } else {
         ctx.out.crlf();
       }
@@ -333,7 +333,7 @@ const char* eval_line_position(const char* p, MacroContext& ctx) {
   if (q == nullptr) return nullptr;
   int line = digit_value(byte_at(p));
   if (line < 1 || n < 1 || m < 1) return q - 1;
-  if (!enter_record(ctx) || !position_line(ctx.in, ctx.syntax.mark, line)) return q - 1;
+  if (!enter_record(ctx) || !position_line(ctx.in, ctx.syntax.record_mark, line)) return q - 1;
   if (skip_bytes(ctx.in, n - 1)) add_columns(ctx, copy_line_bytes(ctx.in, ctx.out, m));
   return q - 1;
 }

@@ -97,10 +97,10 @@ void write_index(InStream& in, OutStream& out, std::string_view mark, RecordTabl
 
 void head_pass(const Options& options, InStream& in, OutStream& out, RecordTable& table, int n,
                const char* name) {
-  if (options.has(kIndex)) {
-    write_index(in, out, options.syntax.mark, table, n, name);
+  if (options.has(INDEX)) {
+    write_index(in, out, options.syntax.record_mark, table, n, name);
   } else {
-    copy_comments(in, out, options.syntax.mark);
+    copy_comments(in, out, options.syntax.record_mark);
   }
 }
 

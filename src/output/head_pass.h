@@ -10,7 +10,7 @@
 
 namespace kivo {
 
-// Writes the comment lines or (with kIndex) the table of contents of the
+// Writes the comment lines or (with INDEX) the table of contents of the
 // file whose n >= 1 records fill `table`. Leaves the data stream anywhere.
 void head_pass(const Options& options, InStream& in, OutStream& out, RecordTable& table, int n,
                const char* name);

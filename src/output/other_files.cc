@@ -57,7 +57,7 @@ bool OtherFiles::add_name(const NameBuffer& written, OutStream& err) {
   upper_case_name(upper);
   if (find(upper) != nullptr) return true;
   if (count_ == kMaxOtherFiles) {
-    report_error(err, Error::TooManyFiles);
+    report_error(err, ERR_TOO_MANY_FILES);
     return false;
   }
   OtherFile& f = files_[count_++];
@@ -97,13 +97,13 @@ bool OtherFiles::collect_format_names(const char* p, OutStream& err) {
 bool OtherFiles::open_file(OtherFile& f, OutStream& err) {
   f.in = open_data_file(f.written);
   if (!f.in.is_open()) {
-    report_error(err, Error::Open, f.name);
+    report_error(err, ERR_OPEN, f.name);
     return false;
   }
   int64_t after = 0;
   for (;;) {
     int64_t start = f.in.tell();
-    LineKind kind = classify_line(f.in, syntax_.mark, &after);
+    LineKind kind = classify_line(f.in, syntax_.record_mark, &after);
     if (kind == LineKind::Plain) continue;
     f.first_record = start;
     break;
@@ -119,14 +119,14 @@ int64_t OtherFiles::record_offset(OtherFile& f, uint16_t n) {
   if (f.walked_to_end) return f.resume;
   if (n >= kIndexEntries) {  // beyond any data file's records: not cached
     f.in.seek(f.first_record);
-    position_record(f.in, syntax_.mark, n);
+    position_record(f.in, syntax_.record_mark, n);
     return f.in.tell();
   }
   f.in.seek(f.resume);
   int64_t after = 0;
   for (;;) {
     int64_t start = f.in.tell();
-    LineKind kind = classify_line(f.in, syntax_.mark, &after);
+    LineKind kind = classify_line(f.in, syntax_.record_mark, &after);
     if (kind == LineKind::End) {
       f.resume = start;
       f.walked_to_end = true;

@@ -118,7 +118,7 @@ void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const Re
           copy_known_bytes(in, out, slot.offset, slot.clean_length);
         } else {
           in.seek(slot.offset);
-          copy_to_record_end(in, out, how.syntax.mark);
+          copy_to_record_end(in, out, how.syntax.record_mark);
         }
         column = 0;
         break;

@@ -18,17 +18,17 @@ void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
   const Options& options = run.options;
   if (*options.keyword != '\0') keyword_filter(options, table, n);
   if (*options.search_string != '\0') string_filter(options, in, table, n);
-  if (options.has(kSort)) sort_records(table, n, options.has(kKeyNumeric));
-  if (options.has(kReverse)) reverse_records(table, n);
-  if (options.has(kInvert)) invert_selection(table, n);
-  if (options.has(kDedupe)) dedupe_records(options, in, table, n);
-  if (options.has(kComments) && run.head_pending) {
+  if (options.has(SORT)) sort_records(table, n, options.has(KEY_NUMERIC));
+  if (options.has(REVERSE)) reverse_records(table, n);
+  if (options.has(INVERT)) invert_selection(table, n);
+  if (options.has(DEDUPE)) dedupe_records(options, in, table, n);
+  if (options.has(COMMENTS) && run.has(HEAD_PENDING)) {
     head_pass(options, in, out, table, n, name);
-    run.head_pending = false;
+    run.flags &= static_cast<uint16_t>(~HEAD_PENDING);
   }
   for (int i = 0; i < n && !out.failed(); ++i) {
     const RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & kSelected)) continue;
+    if (!(slot.flags & SELECTED)) continue;
     ++run.output_count;
     RecordOutput how{run.format(), options.syntax, run.other_files, name, run.output_count};
     write_record(in, out, slot, how);
@@ -39,12 +39,12 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* 
                        const Preselect& preselect, Allocator alloc) {
   std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
   if (!table) {
-    report_error(run.errors, Error::NoMemory);
+    report_error(run.errors, ERR_NO_MEMORY);
     return false;
   }
   int n = 0;
   if (!scan_records(in, *table, run.options.syntax, run.options.address, &n)) {
-    report_error(run.errors, Error::TooManyRecords);
+    report_error(run.errors, ERR_TOO_MANY_RECORDS);
     return false;
   }
   if (n == 0) return true;

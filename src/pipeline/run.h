@@ -19,13 +19,16 @@ struct RunState {
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
-  const Options& options;     // read-only once the command line is read
-  OutStream& errors;          // standard error, where every message goes
-  bool head_pending = true;   // the head pass (-c, -i) has not been written yet
+  const Options& options;  // read-only once the command line is read
+  OutStream& errors;       // standard error, where every message goes
+  // Run-time flags: HEAD_PENDING while the head pass (-c, -i) has not been
+  // written yet.
+  uint16_t flags = HEAD_PENDING;
   uint16_t output_count = 0;  // records written so far, over every input
   FormatFile format_file;
   OtherFiles other_files;
 
+  bool has(uint16_t flag) const { return (flags & flag) != 0; }
   // The output format in force.
   const char* format() const { return format_in_force(options.format, format_file); }
 };

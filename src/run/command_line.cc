@@ -93,14 +93,14 @@ void parse_address(Options* o, const char* w, WordReader& words) {
     o->address.line_string = words.value();
     if (!words.exhausted()) o->address.field_string = words.value();
   } else if (l == 's') {
-    o->address.field = digit_value(f);
+    o->address.address_field = digit_value(f);
     o->address.line_string = words.value();
   } else if (f == 's') {
-    o->address.line = digit_value(l);
+    o->address.address_line = digit_value(l);
     o->address.field_string = words.value();
   } else {
-    o->address.line = digit_value(l);
-    o->address.field = digit_value(f);
+    o->address.address_line = digit_value(l);
+    o->address.address_field = digit_value(f);
   }
 }
 
@@ -111,7 +111,7 @@ bool parse_word(WordReader& words, Options* o, CommandLine* line, ParseOutcome* 
   char sub = letter != '\0' ? w[2] : '\0';
   switch (letter) {
     case 'D':
-      if (o->has(kStdinRedirected)) line->stdin_name = words.shown_name_value();
+      if (o->has(STDIN_REDIRECTED)) line->stdin_name = words.shown_name_value();
       return true;
     case 'T':
       line->tag_mode = true;
@@ -121,9 +121,9 @@ bool parse_word(WordReader& words, Options* o, CommandLine* line, ParseOutcome* 
       return true;
     case '@':
       if (sub == '\0') {
-        o->syntax.mark = words.value();
+        o->syntax.record_mark = words.value();
       } else if (sub == 'L') {
-        o->syntax.mark = "\x0c";
+        o->syntax.record_mark = "\x0c";
       } else {
         break;
       }
@@ -144,9 +144,9 @@ bool parse_word(WordReader& words, Options* o, CommandLine* line, ParseOutcome* 
       if (sub == '\0' || sub == 'k') {
         o->keyword = words.value();
       } else if (sub == 'w') {
-        o->flags |= kKeyWildcard;
+        o->flags |= KEY_WILDCARD;
       } else if (sub == 'n') {
-        o->flags |= kKeyNumeric;
+        o->flags |= KEY_NUMERIC;
       } else {
         break;
       }
@@ -158,31 +158,31 @@ bool parse_word(WordReader& words, Options* o, CommandLine* line, ParseOutcome* 
       o->format = words.format_value();
       return true;
     case 'c':
-      o->flags |= kComments;
+      o->flags |= COMMENTS;
       return true;
     case 's':
-      o->flags |= kSort;
+      o->flags |= SORT;
       return true;
     case 'r':
-      o->flags |= kReverse;
+      o->flags |= REVERSE;
       return true;
     case 'u':
-      o->flags |= kInvert;
+      o->flags |= INVERT;
       return true;
     case 'd':
       if (sub == 'l') {
-        o->flags |= kDedupe | kDedupeByLine;
+        o->flags |= DEDUPE | DEDUPE_BY_LINE;
       } else if (sub == 'f') {
-        o->flags = (o->flags | kDedupe) & ~kDedupeByLine;
+        o->flags = (o->flags | DEDUPE) & ~DEDUPE_BY_LINE;
       } else {
         break;
       }
       return true;
     case 'i':
-      o->flags |= kIndex;
+      o->flags |= INDEX;
       return true;
     case 'o':
-      o->flags |= kOverwrite | kComments;
+      o->flags |= OVERWRITE | COMMENTS;
       return true;
     case 'h':
       *outcome = sub == '2' ? ParseOutcome::MacroHelp : ParseOutcome::Help;
@@ -271,11 +271,11 @@ ParseOutcome parse_options(int argc, char** argv, Options* options, CommandLine*
 }
 
 void apply_index_reset(const CommandLine& line, Options* o) {
-  if (line.tag_mode || !o->has(kIndex)) return;
-  o->flags &= ~(kKeyWildcard | kKeyNumeric | kSort | kReverse | kInvert | kDedupe | kDedupeByLine);
-  o->flags |= kComments;
-  o->address.line = 1;
-  o->address.field = 1;
+  if (line.tag_mode || !o->has(INDEX)) return;
+  o->flags &= ~(KEY_WILDCARD | KEY_NUMERIC | SORT | REVERSE | INVERT | DEDUPE | DEDUPE_BY_LINE);
+  o->flags |= COMMENTS;
+  o->address.address_line = 1;
+  o->address.address_field = 1;
   o->address.line_string = "";
   o->address.field_string = "";
   o->keyword = "";
@@ -285,9 +285,9 @@ void apply_index_reset(const CommandLine& line, Options* o) {
 
 void apply_wildcard_rule(Options* o, CommandLine* line) {
   std::string_view k = o->keyword;
-  if (k.empty() || !o->has(kKeyWildcard)) return;
+  if (k.empty() || !o->has(KEY_WILDCARD)) return;
   if (k == "*" || (k.size() >= 2 && k.back() == '*' && k[k.size() - 2] != '\\')) {
-    o->flags |= kKeyPrefix;
+    o->flags |= KEY_PREFIX;
     line->keyword.assign(k.substr(0, k.size() - 1));
     o->keyword = line->keyword.c_str();
   }

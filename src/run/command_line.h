@@ -47,16 +47,16 @@ class ValueConversion {
 };
 
 // Reads option words from argv[1] on into *options, which holds
-// kStdinRedirected already when standard input is redirected; the words stay
+// STDIN_REDIRECTED already when standard input is redirected; the words stay
 // as they are. With `conversion`, every option value that is text (not a
 // file name) is converted first; -D's value too.
 ParseOutcome parse_options(int argc, char** argv, Options* options, CommandLine* line,
                            ValueConversion* conversion = nullptr);
 
-// Data mode with kIndex: undoes every selection and ordering option.
+// Data mode with INDEX: undoes every selection and ordering option.
 void apply_index_reset(const CommandLine& line, Options* options);
 
-// With kKeyWildcard: a final unescaped "*" of the keyword becomes kKeyPrefix
+// With KEY_WILDCARD: a final unescaped "*" of the keyword becomes KEY_PREFIX
 // (the keyword then points at line->keyword).
 void apply_wildcard_rule(Options* options, CommandLine* line);
 

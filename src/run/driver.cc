@@ -38,15 +38,15 @@ bool process_input(RunState& run, const CommandLine& line, InStream& in, OutStre
 }
 
 int run_standard_input(RunState& run, const CommandLine& line, OutStream& out) {
-  if (!run.options.has(kStdinRedirected)) {
-    report_error(run.errors, Error::Stdin);
+  if (!run.options.has(STDIN_REDIRECTED)) {
+    report_error(run.errors, ERR_STDIN);
     return 1;
   }
   int64_t start = 0;
   bool owned = false;
   int fd = seekable_standard_input(&start, &owned);
   if (fd < 0) {
-    report_error(run.errors, Error::Stdin);
+    report_error(run.errors, ERR_STDIN);
     return 1;
   }
   InStream in(fd, start, owned);
@@ -79,10 +79,10 @@ int report_status(RunState& run, Error error, const char* name) {
 int start_overwrite(RunState& run, const CommandLine& line, int argc, char** argv,
                     Replacement& replacement, const std::string& shown) {
   if (temp_is_an_input(line, argc, argv) || !replacement.create_temp()) {
-    return report_status(run, Error::Open, Replacement::kTempName);
+    return report_status(run, ERR_OPEN, Replacement::kTempName);
   }
   if (!replacement.hold_target(resolve_file_name(argv[line.first_file]))) {
-    return report_status(run, Error::Overwrite, shown.c_str());
+    return report_status(run, ERR_OVERWRITE, shown.c_str());
   }
   return 0;
 }
@@ -92,17 +92,17 @@ int start_overwrite(RunState& run, const CommandLine& line, int argc, char** arg
 // so the head pass is still pending) the data file stays as it is.
 int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
                      const std::string& shown) {
-  if (!temp.close()) return report_status(run, Error::Overwrite, shown.c_str());
-  if (run.head_pending) {
+  if (!temp.close()) return report_status(run, ERR_OVERWRITE, shown.c_str());
+  if (run.has(HEAD_PENDING)) {
     replacement.discard();
     return 0;
   }
-  if (!replacement.commit()) return report_status(run, Error::Overwrite, shown.c_str());
+  if (!replacement.commit()) return report_status(run, ERR_OVERWRITE, shown.c_str());
   return 0;
 }
 
 int run_files(RunState& run, const CommandLine& line, int argc, char** argv, OutStream& std_out) {
-  bool overwriting = !line.tag_mode && run.options.has(kOverwrite);
+  bool overwriting = !line.tag_mode && run.options.has(OVERWRITE);
   Replacement replacement;
   std::unique_ptr<OutStream> temp;
   const std::string shown = upper_cased_name(argv[line.first_file]);
@@ -115,7 +115,7 @@ int run_files(RunState& run, const CommandLine& line, int argc, char** argv, Out
     const std::string name = upper_cased_name(argv[i]);
     InStream in = open_data_file(argv[i]);
     if (!in.is_open()) {
-      report_error(run.errors, Error::Open, name.c_str());
+      report_error(run.errors, ERR_OPEN, name.c_str());
       continue;
     }
     if (!process_input(run, line, in, out, name.c_str())) return 1;
@@ -149,7 +149,7 @@ int run_kivo(int argc, char** argv) {
     return 1;
   }
   Options options;
-  if (!standard_input_is_device()) options.flags |= kStdinRedirected;
+  if (!standard_input_is_device()) options.flags |= STDIN_REDIRECTED;
   CommandLine line;
   ValueConversion conversion;
   ParseOutcome outcome = parse_options(argc, argv, &options, &line,

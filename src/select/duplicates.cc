@@ -32,9 +32,9 @@ void dedupe_by_key(RecordTable& table, int n, bool numeric) {
   const char* reference = nullptr;
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & kSelected)) continue;
+    if (!(slot.flags & SELECTED)) continue;
     if (reference != nullptr && compare_keys(slot.key, reference, numeric) == 0) {
-      slot.flags &= ~kSelected;
+      slot.flags &= ~SELECTED;
     } else {
       reference = slot.key;
     }
@@ -45,13 +45,13 @@ void dedupe_by_key(RecordTable& table, int n, bool numeric) {
 // Returns false when the record lacks the addressed line or field.
 bool position_address(InStream& in, const RecordSyntax& syntax, const Address& address,
                       int64_t offset) {
-  if (address.line < 1) return false;
+  if (address.address_line < 1) return false;
   in.seek(offset);
   int64_t after_mark = offset;
-  if (classify_line(in, syntax.mark, &after_mark) != LineKind::Record) return false;
+  if (classify_line(in, syntax.record_mark, &after_mark) != LineKind::Record) return false;
   in.seek(after_mark);
-  return position_line(in, syntax.mark, address.line) &&
-         position_field(in, syntax.separator, address.field);
+  return position_line(in, syntax.record_mark, address.address_line) &&
+         position_field(in, syntax.separator, address.address_field);
 }
 
 void dedupe_by_line(const Options& options, InStream& in, RecordTable& table, int n) {
@@ -59,14 +59,14 @@ void dedupe_by_line(const Options& options, InStream& in, RecordTable& table, in
   int64_t reference = 0;
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & kSelected)) continue;
+    if (!(slot.flags & SELECTED)) continue;
     if (!position_address(in, options.syntax, options.address, slot.offset)) {
-      slot.flags &= ~kSelected;
+      slot.flags &= ~SELECTED;
       continue;
     }
     int64_t field = in.tell();
     if (have_reference && lines_equal(in, reference, field)) {
-      slot.flags &= ~kSelected;
+      slot.flags &= ~SELECTED;
     } else {
       reference = field;
       have_reference = true;
@@ -77,10 +77,10 @@ void dedupe_by_line(const Options& options, InStream& in, RecordTable& table, in
 }  // namespace
 
 void dedupe_records(const Options& options, InStream& in, RecordTable& table, int n) {
-  if (options.has(kDedupeByLine)) {
+  if (options.has(DEDUPE_BY_LINE)) {
     dedupe_by_line(options, in, table, n);
   } else {
-    dedupe_by_key(table, n, options.has(kKeyNumeric));
+    dedupe_by_key(table, n, options.has(KEY_NUMERIC));
   }
 }
 

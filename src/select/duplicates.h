@@ -13,7 +13,7 @@
 
 namespace kivo {
 
-// Applies -df or -dl (kDedupeByLine) to the selected records in index order.
+// Applies -df or -dl (DEDUPE_BY_LINE) to the selected records in index order.
 // Under -dl a record without the addressed line or field is deselected (an
 // address line below 1 addresses nothing). Moves the stream freely.
 void dedupe_records(const Options& options, InStream& in, RecordTable& table, int n);

@@ -63,16 +63,16 @@ bool pattern_match(const char* p, const char* k, bool prefix) {
 void keyword_filter(const Options& options, RecordTable& table, int n) {
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & kSelected)) continue;
+    if (!(slot.flags & SELECTED)) continue;
     if (slot.key[0] == '\0' || !keyword_match(options.keyword, slot.key, options.flags))
-      slot.flags &= ~kSelected;
+      slot.flags &= ~SELECTED;
   }
 }
 
 bool keyword_match(const char* keyword, const char* key, uint16_t flags) {
-  if (flags & kKeyNumeric) return strlen(key) == strlen(keyword);
-  if (!(flags & kKeyWildcard)) return strcmp(key, keyword) == 0;
-  return pattern_match(keyword, key, (flags & kKeyPrefix) != 0);
+  if (flags & KEY_NUMERIC) return strlen(key) == strlen(keyword);
+  if (!(flags & KEY_WILDCARD)) return strcmp(key, keyword) == 0;
+  return pattern_match(keyword, key, (flags & KEY_PREFIX) != 0);
 }
 
 const char* class_match(const char* p, uint16_t k, bool* matched) {

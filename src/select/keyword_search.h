@@ -1,6 +1,6 @@
 // The keyword filter (-k): keeps selected the records whose sort key matches
 // the keyword, exactly, by length (-kn) or as a pattern (-kw) with "?", "[...]"
-// classes, "\" escapes and the prefix rule (kKeyPrefix).
+// classes, "\" escapes and the prefix rule (KEY_PREFIX).
 //
 // Patterns are walked one character at a time, a double-byte character being
 // one character whose code is lead * 256 + trail. There is no wildcard for a
@@ -21,9 +21,9 @@ namespace kivo {
 void keyword_filter(const Options& options, RecordTable& table, int n);
 
 // Returns true iff `key` matches `keyword` in the mode the option flags give:
-// with kKeyNumeric iff both have the same length in bytes; without
-// kKeyWildcard iff they are the same byte string; otherwise as a pattern
-// (with kKeyPrefix a key matches when it begins with a match of the whole
+// with KEY_NUMERIC iff both have the same length in bytes; without
+// KEY_WILDCARD iff they are the same byte string; otherwise as a pattern
+// (with KEY_PREFIX a key matches when it begins with a match of the whole
 // pattern).
 bool keyword_match(const char* keyword, const char* key, uint16_t flags);
 

@@ -166,7 +166,7 @@ void reverse_records(RecordTable& table, int n) {
 }
 
 void invert_selection(RecordTable& table, int n) {
-  for (int i = 0; i < n; ++i) table.slot(i).flags ^= kSelected;
+  for (int i = 0; i < n; ++i) table.slot(i).flags ^= SELECTED;
 }
 
 }  // namespace kivo

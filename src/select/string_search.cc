@@ -261,15 +261,15 @@ void string_filter(const Options& options, InStream& in, RecordTable& table, int
   // The string is looked at once for all records: its length must not
   // count once per record.
   const char* s = options.search_string;
-  const std::string_view mark = options.syntax.mark;
+  const std::string_view mark = options.syntax.record_mark;
   Needle nd;
   const bool windowed = prepare_needle(s, mark, &nd);
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & kSelected)) continue;
+    if (!(slot.flags & SELECTED)) continue;
     int64_t next = i + 1 < n ? table.slot(i + 1).offset : -1;
     in.seek(slot.offset);
-    if (!search_record(in, s, mark, windowed ? &nd : nullptr, next)) slot.flags &= ~kSelected;
+    if (!search_record(in, s, mark, windowed ? &nd : nullptr, next)) slot.flags &= ~SELECTED;
   }
 }
 

@@ -46,14 +46,14 @@ bool collect_tag_names(RunState& run, InStream& tags, std::vector<TagDataFile>* 
     TagResult result = read_tag_line(tags, &line, run.options.completion_name);
     if (result == TagResult::End) return true;
     if (result == TagResult::Improper) {
-      report_error(run.errors, Error::BadLine);
+      report_error(run.errors, ERR_BAD_LINE);
       continue;
     }
     std::string written(line.name);
     std::string shown = upper_name(line);
     if (holds(*files, shown)) continue;
     if (files->size() == kMaxTagDataFiles) {
-      report_error(run.errors, Error::TooManyFiles);
+      report_error(run.errors, ERR_TOO_MANY_FILES);
       return false;
     }
     files->push_back({std::move(shown), std::move(written)});
@@ -79,7 +79,7 @@ void mark_from_tags(InStream& tags, const char* completion, std::string_view sho
 bool process_tagged_file(RunState& run, InStream& tags, OutStream& out, const TagDataFile& file) {
   InStream data = open_data_file(file.written);
   if (!data.is_open()) {
-    report_error(run.errors, Error::Open, file.shown.c_str());
+    report_error(run.errors, ERR_OPEN, file.shown.c_str());
     return true;
   }
   auto keep_tagged = [&](RecordTable& table, int n) {
@@ -110,7 +110,7 @@ void mark_tagged_record(RecordTable& table, int n, uint16_t line) {
   for (int i = n - 1; i >= 0; --i) {
     RecordSlot& slot = table.slot(i);
     if (slot.line_number <= line) {
-      slot.flags |= kTagMark;
+      slot.flags |= TAG_MARK;
       return;
     }
   }
@@ -119,8 +119,8 @@ void mark_tagged_record(RecordTable& table, int n, uint16_t line) {
 void keep_tagged_records(RecordTable& table, int n) {
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
-    if (!(slot.flags & kSelected) || !(slot.flags & kTagMark)) slot.flags &= ~kSelected;
-    slot.flags &= ~kTagMark;
+    if (!(slot.flags & SELECTED) || !(slot.flags & TAG_MARK)) slot.flags &= ~SELECTED;
+    slot.flags &= ~TAG_MARK;
   }
 }
 
@@ -149,7 +149,7 @@ void TaggedRecordFinder::mark(uint16_t line) {
       hi = mid;
     }
   }
-  table_.slot(lo).flags |= kTagMark;
+  table_.slot(lo).flags |= TAG_MARK;
 }
 
 }  // namespace kivo

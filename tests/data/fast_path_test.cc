@@ -336,7 +336,7 @@ std::string show(const std::string& s) { return testing::PrintToString(s); }
 // One random operation at `start`, fast against the rules.
 void check_one_at(InStream& in, const std::string& s, const Options& options, std::mt19937& rng,
                   size_t start) {
-  const std::string mark(options.syntax.mark);
+  const std::string mark(options.syntax.record_mark);
   const uint16_t separator = options.syntax.separator;
   in.seek(static_cast<int64_t>(start));
   Ref r{s, start};
@@ -464,9 +464,9 @@ bool whole_clean_lines(const std::string& s, size_t from, size_t to) {
 // The scan against the rules, and every record written with "$0" against the
 // line by line copy; a clean length must be what that copy writes.
 void check_scan(InStream& in, const std::string& s, const Options& options) {
-  const std::string mark(options.syntax.mark);
-  const int l = options.address.line;
-  const int f = options.address.field;
+  const std::string mark(options.syntax.record_mark);
+  const int l = options.address.address_line;
+  const int f = options.address.address_field;
   std::vector<RefSlot> want =
       ref_scan(s, mark, options.syntax.separator, l, f, options.address.field_string);
   if (want.size() > static_cast<size_t>(kIndexEntries)) return;
@@ -479,7 +479,7 @@ void check_scan(InStream& in, const std::string& s, const Options& options) {
   for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
     const RecordSlot& slot = table->slot(i);
-    EXPECT_EQ((slot.flags & kSelected) != 0, want[i].selected);
+    EXPECT_EQ((slot.flags & SELECTED) != 0, want[i].selected);
     EXPECT_EQ(std::string(slot.key), std::string(want[i].key.c_str()));  // a NUL ends a key
     EXPECT_EQ(slot.line_number, want[i].line_number);
     ASSERT_EQ(slot.offset, static_cast<int64_t>(want[i].offset));
@@ -526,10 +526,10 @@ TEST(FastPaths, AgreeWithTheByteByByteRules) {
     const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
     const std::string s = random_input(rng, mark);
     Options options;
-    options.syntax.mark = mark;
+    options.syntax.record_mark = mark;
     options.syntax.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
-    options.address.line = static_cast<int>(rng() % 3);
-    options.address.field = 1 + static_cast<int>(rng() % 3);
+    options.address.address_line = static_cast<int>(rng() % 3);
+    options.address.address_field = 1 + static_cast<int>(rng() % 3);
     if (rng() % 4 == 0) options.address.field_string = kFieldStrings[rng() % 5];
     SCOPED_TRACE(testing::Message()
                  << "round " << round << ", mark " << show(mark) << ", separator "
@@ -609,10 +609,10 @@ TEST(FastPaths, RememberedSearchesAgreeWithTheRules) {
     const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
     const std::string s = long_input(rng, mark);
     Options options;
-    options.syntax.mark = mark;
+    options.syntax.record_mark = mark;
     options.syntax.separator = kSeparators[rng() % (sizeof kSeparators / sizeof kSeparators[0])];
-    options.address.line = 1 + static_cast<int>(rng() % 2);
-    options.address.field = 1 + static_cast<int>(rng() % 3);
+    options.address.address_line = 1 + static_cast<int>(rng() % 2);
+    options.address.address_field = 1 + static_cast<int>(rng() % 3);
     if (rng() % 2 == 0) options.address.field_string = kFieldStrings[rng() % 5];
     SCOPED_TRACE(testing::Message() << "round " << round << ", mark " << show(mark)
                                     << ", separator " << options.syntax.separator << ", input "

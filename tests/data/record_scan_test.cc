@@ -35,7 +35,7 @@ std::vector<Found> scan(const std::string& bytes, const Options& options) {
   std::vector<Found> found;
   for (int i = 0; i < n; ++i) {
     const RecordSlot& s = table->slot(i);
-    found.push_back({(s.flags & kSelected) != 0, s.key});
+    found.push_back({(s.flags & SELECTED) != 0, s.key});
   }
   return found;
 }
@@ -90,7 +90,7 @@ TEST(RecordScan, CleanLengthOnlyForTextOfWholeCleanLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Options options;
-    options.syntax.mark = c.mark;
+    options.syntax.record_mark = c.mark;
     InStream in = InStream::from_bytes(c.file);
     std::unique_ptr<RecordTable> table = RecordTable::allocate();
     int n = test::scan(in, *table, options);
@@ -218,7 +218,7 @@ TEST(RecordScan, AddressEdgeCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Options options = with_address(c.address);
-    options.syntax.mark = c.mark;
+    options.syntax.record_mark = c.mark;
     EXPECT_EQ(scan(c.file, options), c.found);
   }
 }

@@ -95,7 +95,7 @@ TEST(RecordTable, ANewTableStartsCleanWhateverThePreviousLeft) {
       ASSERT_EQ(s.flags, 0);
       ASSERT_EQ(s.key[0], '\0');
       ASSERT_EQ(s.offset, 0);
-      s.flags = kSelected | kTagMark;
+      s.flags = SELECTED | TAG_MARK;
       memcpy(s.key, "dirty", 6);
       s.offset = 77;
     }

@@ -48,7 +48,7 @@ TEST(HeadPass, CommentCopyOfAFileThatBeginsWithARecord) {
 
 TEST(HeadPass, EntriesFollowTheIndexAndIgnoreTheFlags) {
   Options options;
-  options.flags |= kIndex | kComments;
+  options.flags |= INDEX | COMMENTS;
   Scanned s = scan("c\r\n@first\r\n@second\r\n@third\r\n", options);
   ASSERT_EQ(s.n, 3);
   std::swap(s.table->entries()[0], s.table->entries()[2]);
@@ -63,14 +63,14 @@ TEST(HeadPass, EntriesFollowTheIndexAndIgnoreTheFlags) {
 
 TEST(HeadPass, OtherRecordMarkAndEmptyMark) {
   Options options;
-  options.flags |= kIndex | kComments;
-  options.syntax.mark = "%%";
+  options.flags |= INDEX | COMMENTS;
+  options.syntax.record_mark = "%%";
   Scanned s = scan("#INDEX old\r\nF 1: x\r\n%%a b\r\n", options);
   EXPECT_EQ(head(s, options, "F"), "#INDEX     1\r\nF     3: a b\r\n");
 
   // With the empty mark the first line is the first record: the header is
   // inserted and the entries show whole lines.
-  options.syntax.mark = "";
+  options.syntax.record_mark = "";
   Scanned e = scan("l1\r\nl2\r\n", options);
   EXPECT_EQ(head(e, options, ""), "#INDEX     2\r\n     4: l1\r\n     5: l2\r\n");
 }

@@ -112,7 +112,7 @@ TEST_F(OtherFilesTest, EachCollectionStartsAFreshTable) {
 }
 
 TEST_F(OtherFilesTest, EmptyRecordMarkMakesEveryLineARecord) {
-  syntax.mark = "";
+  syntax.record_mark = "";
   std::string b = file("b", "l0 a\r\nl1 b\r\n\r\nl3\r\n");
   std::string ref = "$[" + b + "]12.";
   ASSERT_TRUE(collect(ref));

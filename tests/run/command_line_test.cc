@@ -57,7 +57,7 @@ struct Words {
 // stay as given (the upper-casing of -f and -D values in place aside).
 State parse(const std::vector<std::string>& words, bool redirected, bool utf8 = false) {
   Options options;
-  if (redirected) options.flags |= kStdinRedirected;
+  if (redirected) options.flags |= STDIN_REDIRECTED;
   Words w(words);
   CommandLine line;
   State s;
@@ -69,11 +69,11 @@ State parse(const std::vector<std::string>& words, bool redirected, bool utf8 = 
     }
   }
   if (line.bad_value != nullptr) s.bad = line.bad_value;
-  s.flags = options.flags & ~kStdinRedirected;
-  s.line = options.address.line;
-  s.field = options.address.field;
+  s.flags = options.flags & ~STDIN_REDIRECTED;
+  s.line = options.address.address_line;
+  s.field = options.address.address_field;
   s.separator = options.syntax.separator;
-  s.mark = options.syntax.mark;
+  s.mark = options.syntax.record_mark;
   s.s1 = options.address.line_string;
   s.s2 = options.address.field_string;
   s.keyword = options.keyword;
@@ -113,15 +113,14 @@ auto outcome(ParseOutcome o) {
 TEST(ParseOptions, FlagsAndIgnoredTrailingCharacters) {
   check({
       {{}, [](State&) {}},
-      {{"-sr"}, [](State& s) { s.flags |= kSort; }},
-      {{"-kwx"}, [](State& s) { s.flags |= kKeyWildcard; }},
-      {{"-kn"}, [](State& s) { s.flags |= kKeyNumeric; }},
-      {{"-c", "-s", "-r", "-u"},
-       [](State& s) { s.flags |= kComments | kSort | kReverse | kInvert; }},
-      {{"-dl", "-df"}, [](State& s) { s.flags |= kDedupe; }},
-      {{"-df", "-dl"}, [](State& s) { s.flags |= kDedupe | kDedupeByLine; }},
-      {{"-o"}, [](State& s) { s.flags |= kOverwrite | kComments; }},
-      {{"-i"}, [](State& s) { s.flags |= kIndex; }},
+      {{"-sr"}, [](State& s) { s.flags |= SORT; }},
+      {{"-kwx"}, [](State& s) { s.flags |= KEY_WILDCARD; }},
+      {{"-kn"}, [](State& s) { s.flags |= KEY_NUMERIC; }},
+      {{"-c", "-s", "-r", "-u"}, [](State& s) { s.flags |= COMMENTS | SORT | REVERSE | INVERT; }},
+      {{"-dl", "-df"}, [](State& s) { s.flags |= DEDUPE; }},
+      {{"-df", "-dl"}, [](State& s) { s.flags |= DEDUPE | DEDUPE_BY_LINE; }},
+      {{"-o"}, [](State& s) { s.flags |= OVERWRITE | COMMENTS; }},
+      {{"-i"}, [](State& s) { s.flags |= INDEX; }},
       {{"-T", "-Tx"}, [](State& s) { s.tag = true; }},
   });
 }
@@ -174,7 +173,7 @@ TEST(ParseOptions, AddressRule) {
 TEST(ParseOptions, FileArgumentsEndTheOptions) {
   check({
       {{"a", "-s"}, [](State& s) { s.first_file = 1; }},
-      {{"-s", "file", "-r"}, [](State& s) { s.flags |= kSort, s.first_file = 2; }},
+      {{"-s", "file", "-r"}, [](State& s) { s.flags |= SORT, s.first_file = 2; }},
       {{"-D", "name"}, [](State& s) { s.first_file = 2; }},  // stdin from a terminal
       {{"-D",
         "n\x83"
@@ -194,7 +193,7 @@ TEST(ParseOptions, ValuesRunningPastTheLastWord) {
   check({
       {{"-k"}, outcome(ParseOutcome::Exhausted)},
       {{"-s", "-e"},
-       [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.flags |= kSort, s.format = ""; }},
+       [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.flags |= SORT, s.format = ""; }},
       {{"-ass", "x"}, [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.s1 = "x"; }},
       {{"-ass"}, outcome(ParseOutcome::Exhausted)},
       {{"-D"}, [](State& s) { outcome(ParseOutcome::Exhausted)(s), s.stdin_name = ""; }, true},
@@ -210,13 +209,13 @@ TEST(ParseOptions, HelpAndUsageErrorsStopReading) {
       {{"-h3"}, outcome(ParseOutcome::Help)},
       {{"-h2"}, outcome(ParseOutcome::MacroHelp)},
       {{"-h2x"}, outcome(ParseOutcome::MacroHelp)},
-      {{"-s", "-x", "-h"}, [](State& s) { outcome(ParseOutcome::Usage)(s), s.flags |= kSort; }},
+      {{"-s", "-x", "-h"}, [](State& s) { outcome(ParseOutcome::Usage)(s), s.flags |= SORT; }},
   });
   for (const char* bad : {"-x", "-", "--", "-d", "-dx", "-@x", "-,x", "-kq", "-S", "-H", "-,i"}) {
     SCOPED_TRACE(bad);
     State s = parse({bad, "-s"}, false);
     EXPECT_EQ(s.outcome, ParseOutcome::Usage);
-    EXPECT_FALSE(s.flags & kSort);
+    EXPECT_FALSE(s.flags & SORT);
   }
 }
 
@@ -228,15 +227,15 @@ TEST(IndexReset, DataModeUndoesSelectionAndOrdering) {
   ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line), ParseOutcome::Run);
   apply_index_reset(line, &options);
   apply_wildcard_rule(&options, &line);
-  EXPECT_EQ(options.flags, kIndex | kOverwrite | kComments);
-  EXPECT_EQ(options.address.line, 1);
-  EXPECT_EQ(options.address.field, 1);
+  EXPECT_EQ(options.flags, INDEX | OVERWRITE | COMMENTS);
+  EXPECT_EQ(options.address.address_line, 1);
+  EXPECT_EQ(options.address.address_field, 1);
   EXPECT_STREQ(options.address.line_string, "");
   EXPECT_STREQ(options.address.field_string, "");
   EXPECT_STREQ(options.keyword, "");
   EXPECT_STREQ(options.search_string, "");
   EXPECT_STREQ(options.format, "$0");
-  EXPECT_EQ(options.syntax.mark, "#");
+  EXPECT_EQ(options.syntax.record_mark, "#");
   EXPECT_EQ(options.syntax.separator, ',');
   EXPECT_STREQ(options.completion_name, "c");
 }
@@ -247,9 +246,9 @@ TEST(IndexReset, TagModeResetsNothing) {
   CommandLine line;
   ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line), ParseOutcome::Run);
   apply_index_reset(line, &options);
-  EXPECT_EQ(options.flags, kIndex | kSort);  // kComments stays clear
-  EXPECT_EQ(options.address.line, 2);
-  EXPECT_EQ(options.address.field, 3);
+  EXPECT_EQ(options.flags, INDEX | SORT);  // COMMENTS stays clear
+  EXPECT_EQ(options.address.address_line, 2);
+  EXPECT_EQ(options.address.address_field, 3);
   EXPECT_STREQ(options.keyword, "k");
   EXPECT_STREQ(options.format, "$n");
 }
@@ -306,7 +305,7 @@ TEST(ParseOptions, AValueThatCannotBeConvertedStopsReading) {
        false,
        true},
       {{"-s", "-e", "😀", "-k", "\xFF"},
-       [&](State& s) { bad("😀")(s), s.flags |= kSort, s.format = "😀"; },
+       [&](State& s) { bad("😀")(s), s.flags |= SORT, s.format = "😀"; },
        false,
        true},
       {{"-ass", "\xFF", "x"},
@@ -349,11 +348,11 @@ TEST(WildcardRule, Cases) {
     CommandLine line;
     std::string word = c.keyword;
     options.keyword = word.data();
-    if (c.wildcard) options.flags |= kKeyWildcard;
+    if (c.wildcard) options.flags |= KEY_WILDCARD;
     apply_wildcard_rule(&options, &line);
     EXPECT_EQ(word, c.keyword);  // the word itself stays as given
     EXPECT_STREQ(options.keyword, c.after);
-    EXPECT_EQ(options.has(kKeyPrefix), c.prefix);
+    EXPECT_EQ(options.has(KEY_PREFIX), c.prefix);
   }
 }
 
@@ -367,7 +366,7 @@ TEST(ParseOptions, AValueMissingAtTheEndLeavesNoDanglingString) {
   EXPECT_STREQ(options.keyword, "");
   apply_wildcard_rule(&options, &line);
   EXPECT_STREQ(options.keyword, "");
-  EXPECT_FALSE(options.has(kKeyPrefix));
+  EXPECT_FALSE(options.has(KEY_PREFIX));
 }
 
 TEST(Options, DigitValue) {

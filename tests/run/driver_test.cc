@@ -65,12 +65,12 @@ TEST(ProcessDataFile, ShortCapacityIsMessageFourWithNothingWritten) {
 
 TEST(ProcessDataFile, NoRecordsWritesNothingAndKeepsTheHeadPending) {
   test::TestRun t;
-  t.options.flags |= kComments;
+  t.options.flags |= COMMENTS;
   Outcome o = process(t, "only\r\ncomments\r\n", nullptr);
   EXPECT_TRUE(o.ok);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "");
-  EXPECT_TRUE(t.run.head_pending);
+  EXPECT_TRUE(t.run.has(HEAD_PENDING));
 }
 
 }  // namespace

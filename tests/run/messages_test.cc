@@ -29,20 +29,20 @@ TEST(ReportError, EveryMessage) {
       "D\x83"
       "a.TXT";  // a name holding a double-byte character
   const std::pair<Error, std::string> cases[] = {
-      {Error::Stdin, sjis("標準入力が不適当です")},
-      {Error::Open, sjis("ファイル ") + name + sjis(" がオープンできません")},
-      {Error::TooManyFiles, sjis("ファイルの数が多すぎます")},
-      {Error::TooManyRecords, sjis("レコードの数が多すぎます")},
-      {Error::NoMemory, sjis("メモリ不足です")},
-      {Error::BadLine, sjis("不適切な行が見つかりました")},
-      {Error::Overwrite, sjis("ファイル ") + name + sjis(" の上書きに失敗しました")},
+      {ERR_STDIN, sjis("標準入力が不適当です")},
+      {ERR_OPEN, sjis("ファイル ") + name + sjis(" がオープンできません")},
+      {ERR_TOO_MANY_FILES, sjis("ファイルの数が多すぎます")},
+      {ERR_TOO_MANY_RECORDS, sjis("レコードの数が多すぎます")},
+      {ERR_NO_MEMORY, sjis("メモリ不足です")},
+      {ERR_BAD_LINE, sjis("不適切な行が見つかりました")},
+      {ERR_OVERWRITE, sjis("ファイル ") + name + sjis(" の上書きに失敗しました")},
   };
   for (const auto& [error, text] : cases) {
     SCOPED_TRACE(static_cast<int>(error));
     EXPECT_EQ(reported(error, name.c_str()), err_text(text + "\r\n"));
   }
   // Stored CR LF appears as CR CR LF.
-  EXPECT_EQ(reported(Error::NoMemory),
+  EXPECT_EQ(reported(ERR_NO_MEMORY),
             "KIVO: \x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x82\xb7\r\r\n");
 }
 
@@ -53,7 +53,7 @@ TEST(ReportError, NumbersOutsideTheTableWriteThePrefixAlone) {
 }
 
 TEST(ReportError, EmptyName) {
-  EXPECT_EQ(reported(Error::Open),
+  EXPECT_EQ(reported(ERR_OPEN),
             test::err_text(test::sjis("ファイル ") + test::sjis(" がオープンできません") + "\r\n"));
 }
 

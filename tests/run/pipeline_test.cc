@@ -93,7 +93,7 @@ TEST(Pipeline, OutputCountRunsOnAcrossInputs) {
 
 TEST(Pipeline, OnlySelectedRecordsAreWrittenAndCounted) {
   test::TestRun t;
-  t.options.address.line = 2;  // record "@b" has no line 2
+  t.options.address.address_line = 2;  // record "@b" has no line 2
   t.options.format = "$N$0";
   EXPECT_EQ(run_on(t, "@a\r\nx\r\n@b\r\n@c\r\ny", "A"), "00001@a\r\nx\r\n00002@c\r\ny\r\n");
 }
@@ -101,10 +101,10 @@ TEST(Pipeline, OnlySelectedRecordsAreWrittenAndCounted) {
 TEST(Pipeline, HeadPendingIsClearedOnlyWithComments) {
   test::TestRun t;
   run_on(t, "@a\r\n", "A");
-  EXPECT_TRUE(t.run.head_pending);
-  t.options.flags |= kComments;
+  EXPECT_TRUE(t.run.has(HEAD_PENDING));
+  t.options.flags |= COMMENTS;
   run_on(t, "@a\r\n", "A");
-  EXPECT_FALSE(t.run.head_pending);
+  EXPECT_FALSE(t.run.has(HEAD_PENDING));
 }
 
 TEST(RecordOutput, DefaultFormatWritesAFileWithoutCommentsUnchanged) {

@@ -67,8 +67,8 @@ TEST(DedupeByKey, ComparesWithTheLastKeptSelectedRecord) {
   };
   for (const auto& c : cases) {
     Options options;
-    options.flags |= kDedupe;
-    if (c.numeric) options.flags |= kKeyNumeric;
+    options.flags |= DEDUPE;
+    if (c.numeric) options.flags |= KEY_NUMERIC;
     auto table = RecordTable::allocate();
     int n = 0;
     for (const auto& [key, flags] : c.rows) {

@@ -23,9 +23,9 @@ struct MatchCase {
 };
 
 constexpr uint16_t kExact = 0;
-constexpr uint16_t kLength = kKeyNumeric;
-constexpr uint16_t kPattern = kKeyWildcard;
-constexpr uint16_t kPrefix = kKeyWildcard | kKeyPrefix;
+constexpr uint16_t kLength = KEY_NUMERIC;
+constexpr uint16_t kPattern = KEY_WILDCARD;
+constexpr uint16_t kPrefix = KEY_WILDCARD | KEY_PREFIX;
 
 TEST(KeywordMatch, EveryMode) {
   const MatchCase cases[] = {
@@ -99,7 +99,7 @@ TEST(KeywordMatch, KeywordLongerThanAnyKeyMatchesNothing) {
   std::string keyword(31, 'a');
   std::string key(30, 'a');
   EXPECT_FALSE(keyword_match(keyword.c_str(), key.c_str(), 0));
-  EXPECT_FALSE(keyword_match(keyword.c_str(), key.c_str(), kKeyNumeric));
+  EXPECT_FALSE(keyword_match(keyword.c_str(), key.c_str(), KEY_NUMERIC));
 }
 
 struct ClassCase {
@@ -169,7 +169,7 @@ TEST(ClassMatch, MembersRangesAndMalformedClasses) {
 TEST(KeywordFilter, ClearsOnlyFailingSelectedRecords) {
   Options options;
   options.keyword = "ab";
-  options.flags |= kKeyWildcard | kKeyPrefix;
+  options.flags |= KEY_WILDCARD | KEY_PREFIX;
   auto table = RecordTable::allocate();
   ASSERT_NE(table, nullptr);
   struct Row {
@@ -177,11 +177,11 @@ TEST(KeywordFilter, ClearsOnlyFailingSelectedRecords) {
     uint8_t flags;
     uint8_t expected;
   } rows[] = {
-      {"abc", kSelected, kSelected},
-      {"abc", 0, 0},                            // not examined
-      {"", kSelected, 0},                       // empty key
-      {"xab", kSelected | kTagMark, kTagMark},  // other bits stay
-      {"ab", kSelected | kTagMark, kSelected | kTagMark},
+      {"abc", SELECTED, SELECTED},
+      {"abc", 0, 0},                           // not examined
+      {"", SELECTED, 0},                       // empty key
+      {"xab", SELECTED | TAG_MARK, TAG_MARK},  // other bits stay
+      {"ab", SELECTED | TAG_MARK, SELECTED | TAG_MARK},
   };
   int n = 0;
   for (const Row& r : rows) {

@@ -95,7 +95,7 @@ std::unique_ptr<RecordTable> make_table(const std::vector<std::string>& keys) {
     snprintf(s.key, sizeof s.key, "%s", keys[i].c_str());
     s.offset = 10 * static_cast<int64_t>(i);
     s.record_number = static_cast<uint16_t>(i);
-    s.flags = kSelected;
+    s.flags = SELECTED;
   }
   return table;
 }
@@ -223,14 +223,14 @@ TEST(Reverse, ExchangesFromBothEnds) {
 TEST(Invert, TogglesOnlyTheSelectedBitOfTheFirstN) {
   auto table = make_table({"a", "b", "c", "d"});
   table->slot(0).flags = 0;
-  table->slot(1).flags = kSelected | kTagMark;
-  table->slot(2).flags = kTagMark;
-  table->slot(3).flags = kSelected;
+  table->slot(1).flags = SELECTED | TAG_MARK;
+  table->slot(2).flags = TAG_MARK;
+  table->slot(3).flags = SELECTED;
   invert_selection(*table, 3);
-  EXPECT_EQ(table->slot(0).flags, kSelected);
-  EXPECT_EQ(table->slot(1).flags, kTagMark);
-  EXPECT_EQ(table->slot(2).flags, kSelected | kTagMark);
-  EXPECT_EQ(table->slot(3).flags, kSelected);
+  EXPECT_EQ(table->slot(0).flags, SELECTED);
+  EXPECT_EQ(table->slot(1).flags, TAG_MARK);
+  EXPECT_EQ(table->slot(2).flags, SELECTED | TAG_MARK);
+  EXPECT_EQ(table->slot(3).flags, SELECTED);
 }
 
 }  // namespace

@@ -77,16 +77,16 @@ TEST(StringFilter, SearchesSelectedRecordsOnly) {
   InStream in = InStream::from_bytes(file);
   auto table = RecordTable::allocate();
   const int64_t offsets[] = {0, 8, 12, 20};
-  const uint8_t flags[] = {kSelected, kSelected, kTagMark, kSelected};
+  const uint8_t flags[] = {SELECTED, SELECTED, TAG_MARK, SELECTED};
   for (int i = 0; i < 4; ++i) {
     table->slot(i).offset = offsets[i];
     table->slot(i).flags = flags[i];
   }
   string_filter(options, in, *table, 4);
-  EXPECT_EQ(table->slot(0).flags, kSelected);
+  EXPECT_EQ(table->slot(0).flags, SELECTED);
   EXPECT_EQ(table->slot(1).flags, 0);
-  EXPECT_EQ(table->slot(2).flags, kTagMark);
-  EXPECT_EQ(table->slot(3).flags, kSelected);
+  EXPECT_EQ(table->slot(2).flags, TAG_MARK);
+  EXPECT_EQ(table->slot(3).flags, SELECTED);
 }
 
 // The search step by step on a byte string, as the record walk defines it:
@@ -156,7 +156,7 @@ std::string random_needle(std::mt19937& rng) {
 void compare_with_reference(const std::string& data, const std::string& mark, InStream& in,
                             std::mt19937& rng, int needles) {
   Options options;
-  options.syntax.mark = mark;
+  options.syntax.record_mark = mark;
   auto table = RecordTable::allocate();
   in.seek(0);
   int n = test::scan(in, *table, options);

@@ -19,7 +19,7 @@ std::unique_ptr<RecordTable> table_on(const std::vector<uint16_t>& lines,
   std::unique_ptr<RecordTable> t = RecordTable::allocate();
   for (size_t i = 0; i < lines.size(); ++i) {
     RecordSlot& s = t->slot(static_cast<int>(i));
-    s.flags = kSelected;
+    s.flags = SELECTED;
     s.record_number = static_cast<uint16_t>(i);
     s.line_number = lines[i];
   }
@@ -31,7 +31,7 @@ std::unique_ptr<RecordTable> table_on(const std::vector<uint16_t>& lines,
 std::string marked(const RecordTable& t, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) {
-    if (t.slot(i).flags & kTagMark) s += test::concat(s.empty() ? "" : " ", std::to_string(i));
+    if (t.slot(i).flags & TAG_MARK) s += test::concat(s.empty() ? "" : " ", std::to_string(i));
   }
   return s;
 }
@@ -78,7 +78,7 @@ TEST(MarkTaggedRecord, TwoLinesInOneRecordMarkItOnce) {
   finder.mark(3);
   finder.mark(5);
   EXPECT_EQ(marked(*t, 2), "0");
-  EXPECT_EQ(t->slot(0).flags, kSelected | kTagMark);
+  EXPECT_EQ(t->slot(0).flags, SELECTED | TAG_MARK);
 }
 
 // The finder must pick the same record as the linear search on any table in
@@ -108,10 +108,10 @@ TEST(MarkTaggedRecord, FinderAgreesWithLinearSearchOnWrappedTables) {
 
 TEST(KeepTaggedRecords, KeepsOnlySelectedAndTaggedAndClearsMarks) {
   std::unique_ptr<RecordTable> t = table_on({1, 2, 3, 4}, {2, 3});
-  t->slot(0).flags |= kTagMark;  // selected, tagged: kept
-  t->slot(2).flags |= kTagMark;  // unselected, tagged: dropped
+  t->slot(0).flags |= TAG_MARK;  // selected, tagged: kept
+  t->slot(2).flags |= TAG_MARK;  // unselected, tagged: dropped
   keep_tagged_records(*t, 4);
-  EXPECT_EQ(t->slot(0).flags, kSelected);
+  EXPECT_EQ(t->slot(0).flags, SELECTED);
   EXPECT_EQ(t->slot(1).flags, 0);
   EXPECT_EQ(t->slot(2).flags, 0);
   EXPECT_EQ(t->slot(3).flags, 0);
