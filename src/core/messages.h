@@ -8,8 +8,7 @@ namespace kivo {
 
 class OutStream;
 
-// The numbered messages. (Error numbers, like the option flags, keep the
-// upper-case names the program's design gives them.)
+// The numbered messages (upper case, as every flag and error number).
 enum Error : int {
   ERR_STDIN = 1,             // standard input cannot be used
   ERR_OPEN = 2,              // a file cannot be opened (names the file)

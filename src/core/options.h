@@ -10,8 +10,7 @@
 
 namespace kivo {
 
-// Bits of Options::flags. Flags keep the upper-case names the program's
-// design gives them; other constants are kName.
+// Bits of Options::flags (upper case, as every flag and error number).
 constexpr uint16_t STDIN_REDIRECTED = 0x0001;
 constexpr uint16_t KEY_WILDCARD = 0x0002;
 constexpr uint16_t KEY_NUMERIC = 0x0004;
