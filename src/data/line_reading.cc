@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "data/vector_steps.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -164,7 +166,8 @@ template <size_t kWidth>
 }
 
 // Bytes looked at in one step of eventless_steps.
-constexpr size_t kQuickStep = 4 * kBlock;
+constexpr size_t kQuickStep = vector_steps::kStep;
+static_assert(kQuickStep == 4 * kBlock);
 
 // The steps of kQuickStep bytes from p[0] on, while the step and the byte
 // after it are in the n bytes and the step holds no event, looked at in
@@ -215,7 +218,11 @@ template <size_t kWidth>
   return b;
 }
 
-size_t eventless_steps_16(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last) {
+}  // namespace
+
+namespace vector_steps {
+
+size_t steps_16(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last) {
   return eventless_steps_by<16>(p, n, first, lfs, last);
 }
 
@@ -224,21 +231,31 @@ size_t eventless_steps_16(const uint8_t* p, size_t n, uint8_t first, int* lfs, s
 // again).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
     __has_include(<sys/platform/x86.h>)
-[[gnu::target("avx2")]] size_t eventless_steps_32(const uint8_t* p, size_t n, uint8_t first,
-                                                  int* lfs, size_t* last) {
+namespace {
+[[gnu::target("avx2")]] size_t steps_32_avx2(const uint8_t* p, size_t n, uint8_t first, int* lfs,
+                                             size_t* last) {
   return eventless_steps_by<32>(p, n, first, lfs, last);
 }
+}  // namespace
+
+Steps steps_32() { return CPU_FEATURE_ACTIVE(AVX2) ? steps_32_avx2 : nullptr; }
+#else
+Steps steps_32() { return nullptr; }
+#endif
+
+Steps widest() {
+  const Steps wide = steps_32();
+  return wide != nullptr ? wide : steps_16;
+}
+
+}  // namespace vector_steps
+
+namespace {
 
 size_t eventless_steps(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last) {
-  static const bool wide = CPU_FEATURE_ACTIVE(AVX2);
-  return wide ? eventless_steps_32(p, n, first, lfs, last)
-              : eventless_steps_16(p, n, first, lfs, last);
+  static const vector_steps::Steps steps = vector_steps::widest();
+  return steps(p, n, first, lfs, last);
 }
-#else
-size_t eventless_steps(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last) {
-  return eventless_steps_16(p, n, first, lfs, last);
-}
-#endif
 
 // The length of the whole clean lines at the start of w (a line start) that
 // classification calls plain; sets *lines to their number. A line is passed
