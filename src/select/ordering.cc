@@ -1,10 +1,10 @@
 #include "select/ordering.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <utility>
 
 namespace kivo {
@@ -102,10 +102,17 @@ bool entry_before(const SortEntry& a, const SortEntry& b) {
 
 bool numeric_entry_before(const SortEntry& a, const SortEntry& b) { return a.head < b.head; }
 
+struct FreeMemory {
+  void operator()(void* p) const { free(p); }
+};
+
+void* zeroed(size_t bytes) { return calloc(1, bytes); }
+
 // Returns false, sorting nothing, when the entries cannot be had (no memory,
 // or an offset too large for the numeric form).
-bool sort_by_entries(RecordSlot** e, int n, bool numeric) {
-  std::unique_ptr<SortEntry[]> entries(new (std::nothrow) SortEntry[n]);
+bool sort_by_entries(RecordSlot** e, int n, bool numeric, Allocator alloc) {
+  std::unique_ptr<SortEntry[], FreeMemory> entries(
+      static_cast<SortEntry*>(alloc(sizeof(SortEntry) * static_cast<size_t>(n))));
   if (!entries) return false;
   for (int i = 0; i < n; ++i) {
     const RecordSlot& s = *e[i];
@@ -150,9 +157,9 @@ int next_comb_gap(int gap) {
   return gap;
 }
 
-void sort_records(RecordTable& table, int n, bool numeric) {
+void sort_records(RecordTable& table, int n, bool numeric, Allocator alloc) {
   if (n < 2) return;
-  if (sort_by_entries(table.entries(), n, numeric)) return;
+  if (sort_by_entries(table.entries(), n, numeric, alloc != nullptr ? alloc : zeroed)) return;
   if (numeric) {
     comb_sort<true>(table.entries(), n);
   } else {

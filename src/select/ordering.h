@@ -24,8 +24,9 @@ int next_comb_gap(int gap);
 // Sorts the whole index (selected or not) by key (as numbers when
 // `numeric`), then file offset. The order is total, so the result is fully
 // determined: what the comb sort gives, which is what runs when no memory is
-// left for the faster sort.
-void sort_records(RecordTable& table, int n, bool numeric);
+// left for the faster sort: `alloc` (calloc when nullptr) gives that sort's
+// working memory, which is released with free.
+void sort_records(RecordTable& table, int n, bool numeric, Allocator alloc = nullptr);
 // Reverses the index order.
 void reverse_records(RecordTable& table, int n);
 // Toggles every record's selected flag; other flag bits stay.

@@ -162,9 +162,12 @@ TEST(CombSort, HighBytesAndFullLengthKeysOrderAsUnsignedBytes) {
   }
 }
 
+void* no_memory(size_t) { return nullptr; }
+
 // Keys that tie in their first 8 or 16 bytes and differ after, or not at
 // all, in shuffled order and with offsets out of file order: the sort must
-// give the one order of key, then offset, in byte and in -kn mode.
+// give the one order of key, then offset, in byte and in -kn mode, and so
+// must the comb sort that runs when the sort's working memory cannot be had.
 TEST(CombSort, LongKeysThatTieInTheirFirstBytesOrderByTheRestThenOffset) {
   std::mt19937 rng(15);
   const std::string a16(16, 'a');
@@ -197,8 +200,13 @@ TEST(CombSort, LongKeysThatTieInTheirFirstBytesOrderByTheRestThenOffset) {
       int c = compare_keys(x->key, y->key, numeric);
       return c < 0 || (c == 0 && x->offset < y->offset);
     });
-    sort_records(*table, n, numeric);
-    ASSERT_EQ(std::vector<RecordSlot*>(table->entries(), table->entries() + n), want) << numeric;
+    const std::vector<RecordSlot*> shuffled(table->entries(), table->entries() + n);
+    for (Allocator alloc : {Allocator{nullptr}, Allocator{no_memory}}) {
+      std::copy(shuffled.begin(), shuffled.end(), table->entries());
+      sort_records(*table, n, numeric, alloc);
+      ASSERT_EQ(std::vector<RecordSlot*>(table->entries(), table->entries() + n), want)
+          << numeric << (alloc == nullptr ? "" : ", without memory for the fast sort");
+    }
   }
 }
 
