@@ -760,7 +760,7 @@ TEST(FastPaths, PlainLineStepsOfEveryWidthAgreeWithTheRules) {
   for (int round = 0; round < 600; ++round) {
     std::string s;
     const bool pairs = round % 10 == 0;
-    for (size_t len = 256 + rng() % 20000; s.size() < len;) {
+    for (size_t len = 1024 + rng() % 20000; s.size() < len;) {
       for (size_t n = pairs ? 0 : rng() % 90; n > 0; --n)
         s += static_cast<char>(" a\x81\x40@\t"[rng() % 6]);
       s += "\r\n";
