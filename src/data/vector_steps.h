@@ -1,8 +1,9 @@
-#pragma once
 // The vector steps of the plain-line pass in line_reading.cc, one function per
 // vector width. Only that pass and the test that holds each width to the byte
 // rules include this header; the processor picks the width the pass takes, so
 // the test calls every width built here on its own.
+#pragma once
+
 #include <stddef.h>
 #include <stdint.h>
 
