@@ -98,7 +98,14 @@ long_line 40000 >"$out/W4"
 cd "$out"
 
 # The link of the binary measured: dynamic or static, and its C library.
-if readelf -d "$kivo" 2>/dev/null | grep -q NEEDED; then link=dynamic; else link=static; fi
+# A dynamic binary that needs no shared C++ library has the C++ runtime
+# linked in.
+if readelf -d "$kivo" 2>/dev/null | grep -q NEEDED; then
+  link="dynamic link"
+  readelf -d "$kivo" | grep -q 'NEEDED.*libstdc++' || link="dynamic link, C++ runtime linked in"
+else
+  link="static link"
+fi
 case $(ldd --version 2>&1 | head -n 1) in
   *GLIBC* | *"GNU libc"*) libc=glibc ;;
   *musl*) libc=musl ;;
@@ -152,7 +159,7 @@ check_long_line() {
 printf 'KIVO benchmark: %s cores (%s), %s runs per side after a warm-up, medians in ms\n' \
   "$(nproc 2>/dev/null || echo '?')" \
   "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)" "$runs"
-printf 'kivo: %s link, %s; output of both sides to %s\n\n' "$link" "$libc" "$sink_kind"
+printf 'kivo: %s (%s); output of both sides to %s\n\n' "$link" "$libc" "$sink_kind"
 row_format='%-18s %10s %10s %7s %6s %-7s %9s  %s\n'
 # shellcheck disable=SC2059
 printf "$row_format" case KIVO peer ratio goal result 'RSS KiB' 'check / note'
