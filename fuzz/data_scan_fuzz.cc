@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/byte_stream.h"
 #include "data/field_positioning.h"
 #include "data/line_reading.h"

@@ -1,6 +1,6 @@
 #include "output/format_file.h"
 
-#include "core/messages.h"
+#include "options/messages.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "text/names.h"

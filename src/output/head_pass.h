@@ -4,7 +4,7 @@
 // one.
 #pragma once
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/byte_stream.h"
 #include "data/record_table.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/messages.h"
+#include "options/messages.h"
 #include "data/field_positioning.h"
 #include "data/file_open.h"
 #include "data/line_reading.h"

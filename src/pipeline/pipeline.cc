@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/messages.h"
+#include "options/messages.h"
 #include "data/record_scan.h"
 #include "output/head_pass.h"
 #include "output/record_output.h"
@@ -16,6 +16,7 @@ namespace kivo {
 void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
                   const char* name) {
   const Options& options = run.options;
+  run.had_records = true;
   if (*options.keyword != '\0') keyword_filter(options, table, n);
   if (*options.search_string != '\0') string_filter(options, in, table, n);
   if (options.has(SORT)) sort_records(table, n, options.has(KEY_NUMERIC));

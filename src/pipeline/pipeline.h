@@ -7,7 +7,7 @@
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
-#include "pipeline/run.h"
+#include "pipeline/run_state.h"
 
 namespace kivo {
 

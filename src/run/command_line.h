@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/options.h"
+#include "options/options.h"
 
 namespace kivo {
 

@@ -6,15 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "core/messages.h"
-#include "core/options.h"
+#include "options/messages.h"
+#include "options/options.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "pipeline/pipeline.h"
-#include "pipeline/run.h"
-#include "run/charset.h"
+#include "pipeline/run_state.h"
+#include "edge/charset.h"
 #include "run/command_line.h"
-#include "run/overwrite.h"
+#include "edge/overwrite.h"
 #include "tag/tag_driver.h"
 #include "text/names.h"
 
@@ -88,12 +88,12 @@ int start_overwrite(RunState& run, const CommandLine& line, int argc, char** arg
 }
 
 // After the inputs: the output replaces the first data file only when every
-// write to KIVO.$$$ succeeded. When no input had a record (no pipeline ran,
-// so the head pass is still pending) the data file stays as it is.
+// write to KIVO.$$$ succeeded. When no input had a record (no pipeline ran)
+// the data file stays as it is.
 int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
                      const std::string& shown) {
   if (!temp.close()) return report_status(run, ERR_OVERWRITE, shown.c_str());
-  if (run.has(HEAD_PENDING)) {
+  if (!run.had_records) {
     replacement.discard();
     return 0;
   }

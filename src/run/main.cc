@@ -1,5 +1,5 @@
 #include "run/driver.h"
-#include "run/overwrite.h"
+#include "edge/overwrite.h"
 
 int main(int argc, char** argv) {
   kivo::prepare_process();

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/byte_stream.h"
 #include "data/record_table.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/record_table.h"
 
 namespace kivo {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/byte_stream.h"
 #include "data/record_table.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/messages.h"
+#include "options/messages.h"
 #include "data/file_open.h"
 #include "pipeline/pipeline.h"
 #include "tag/tag_reading.h"
@@ -103,17 +103,6 @@ bool process_tag_file(RunState& run, InStream& tags, OutStream& out) {
     if (!process_tagged_file(run, tags, out, file)) return false;
   }
   return true;
-}
-
-void mark_tagged_record(RecordTable& table, int n, uint16_t line) {
-  if (n <= 0 || line < table.slot(0).line_number) return;
-  for (int i = n - 1; i >= 0; --i) {
-    RecordSlot& slot = table.slot(i);
-    if (slot.line_number <= line) {
-      slot.flags |= TAG_MARK;
-      return;
-    }
-  }
 }
 
 void keep_tagged_records(RecordTable& table, int n) {

@@ -13,7 +13,7 @@
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
-#include "pipeline/run.h"
+#include "pipeline/run_state.h"
 
 namespace kivo {
 
@@ -27,24 +27,19 @@ constexpr int kMaxTagDataFiles = 36;
 // `out`): the run must end with status 1.
 bool process_tag_file(RunState& run, InStream& tags, OutStream& out);
 
-// REQUIRES: the first n slots of `table` are in file order.
-// Sets the tag mark of the record that holds `line`: the last record whose
-// line number is <= line (as a linear search down from n-1 finds it); none
-// when line lies ahead of the first record. A line past the end of the file
-// marks the last record.
-void mark_tagged_record(RecordTable& table, int n, uint16_t line);
-
 // Keeps selected only the records both selected and tagged; clears the marks.
 void keep_tagged_records(RecordTable& table, int n);
 
-// The same search as mark_tagged_record for many lines over one table: the
-// table is split once into runs of non-decreasing line numbers (a new run
+// Sets the tag mark of the record that holds a tagged line: the last record
+// whose line number is <= line (as a linear search down from the last record
+// finds it); none when the line lies ahead of the first record, the last
+// record for a line past the end of the file. The table is split once into runs of non-decreasing line numbers (a new run
 // starts where the numbers wrap), and each line is then found by binary
 // search in the last run whose first record starts on or before it.
 class TaggedRecordFinder {
  public:
-  // REQUIRES: as mark_tagged_record; the table outlives the finder and is
-  // not reordered while it is used.
+  // REQUIRES: the first n slots of `table` are in file order; the table
+  // outlives the finder and is not reordered while it is used.
   TaggedRecordFinder(RecordTable& table, int n);
   void mark(uint16_t line);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/record_scan.h"
 #include "support/run_state.h"
 

@@ -102,6 +102,14 @@ TEST(Pipeline, OnlySelectedRecordsAreWrittenAndCounted) {
   EXPECT_EQ(run_on(t, "@a\r\nx\r\n@b\r\n@c\r\ny", "A"), "00001@a\r\nx\r\n00002@c\r\ny\r\n");
 }
 
+TEST(Pipeline, ARunHadRecordsOnceAPipelineRanWhateverItSelected) {
+  test::TestRun t;
+  EXPECT_FALSE(t.run.had_records);
+  t.options.keyword = "none";
+  EXPECT_EQ(run_on(t, "@a\r\n", "A"), "");
+  EXPECT_TRUE(t.run.had_records);
+}
+
 TEST(Pipeline, HeadPendingIsClearedOnlyWithComments) {
   test::TestRun t;
   run_on(t, "@a\r\n", "A");
@@ -213,6 +221,7 @@ TEST(ProcessDataFile, NoRecordsWritesNothingAndKeepsTheHeadPending) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(t.run.has(HEAD_PENDING));
+  EXPECT_FALSE(t.run.had_records);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/options.h"
+#include "options/options.h"
 
 namespace kivo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "support/text.h"
 #include "text/sjis.h"
 

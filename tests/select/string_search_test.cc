@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/record_scan.h"
 #include "support/byte_rules.h"
 #include "support/run_state.h"

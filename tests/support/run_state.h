@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/byte_stream.h"
 #include "data/record_table.h"
-#include "pipeline/run.h"
+#include "pipeline/run_state.h"
 
 namespace kivo::test {
 

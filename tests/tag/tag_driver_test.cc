@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/tagged_records.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -64,7 +65,7 @@ TEST(MarkTaggedRecord, TheRecordThatHoldsTheLine) {
   for (const MarkCase& c : cases) {
     int n = static_cast<int>(c.record_lines.size());
     std::unique_ptr<RecordTable> linear = table_on(c.record_lines);
-    mark_tagged_record(*linear, n, c.line);
+    test::mark_tagged_record(*linear, n, c.line);
     EXPECT_EQ(marked(*linear, n), c.marked) << "line " << c.line;
     std::unique_ptr<RecordTable> fast = table_on(c.record_lines);
     TaggedRecordFinder(*fast, n).mark(c.line);
@@ -99,7 +100,7 @@ TEST(MarkTaggedRecord, FinderAgreesWithLinearSearchOnWrappedTables) {
     TaggedRecordFinder finder(*fast, n);
     for (int k = 0; k < 50; ++k) {
       uint16_t probe = static_cast<uint16_t>(rng());
-      mark_tagged_record(*linear, n, probe);
+      test::mark_tagged_record(*linear, n, probe);
       finder.mark(probe);
     }
     ASSERT_EQ(marked(*fast, n), marked(*linear, n)) << "round " << round;

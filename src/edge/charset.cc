@@ -1,4 +1,4 @@
-#include "run/charset.h"
+#include "edge/charset.h"
 
 #include <langinfo.h>
 #include <locale.h>

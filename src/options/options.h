@@ -23,9 +23,6 @@ constexpr uint16_t COMMENTS = 0x0100;
 constexpr uint16_t INDEX = 0x0200;
 constexpr uint16_t OVERWRITE = 0x0400;
 constexpr uint16_t KEY_PREFIX = 0x0800;
-// A run-time flag of the run object (not of Options::flags): the head pass
-// is still to be written.
-constexpr uint16_t HEAD_PENDING = 0x1000;
 
 struct Options {
   uint16_t flags = 0;

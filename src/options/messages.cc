@@ -1,4 +1,4 @@
-#include "core/messages.h"
+#include "options/messages.h"
 
 #include "data/byte_stream.h"
 

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 
-#include "core/options.h"
+#include "options/options.h"
 #include "data/byte_stream.h"
 #include "output/format_file.h"
 #include "output/other_files.h"
 
 namespace kivo {
+
+// Bits of RunState::flags, the run's own flags (not options).
+// HEAD_PENDING: the head pass (-c, -i) has not been written yet.
+constexpr uint16_t HEAD_PENDING = 0x0001;
 
 struct RunState {
   RunState(const Options& parsed, OutStream& error_stream)
@@ -21,9 +25,10 @@ struct RunState {
 
   const Options& options;  // read-only once the command line is read
   OutStream& errors;       // standard error, where every message goes
-  // Run-time flags: HEAD_PENDING while the head pass (-c, -i) has not been
-  // written yet.
   uint16_t flags = HEAD_PENDING;
+  // Some input of the run had a record, so a record pipeline ran. Only a run
+  // where none did leaves the first data file of -o as it was.
+  bool had_records = false;
   uint16_t output_count = 0;  // records written so far, over every input
   FormatFile format_file;
   OtherFiles other_files;

@@ -1,4 +1,4 @@
-#include "run/overwrite.h"
+#include "edge/overwrite.h"
 
 #include <errno.h>
 #include <fcntl.h>

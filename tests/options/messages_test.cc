@@ -1,5 +1,5 @@
 // The numbered messages, byte for byte as they reach standard error.
-#include "core/messages.h"
+#include "options/messages.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
