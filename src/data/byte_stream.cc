@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
@@ -52,6 +53,7 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     fd_ = std::exchange(o.fd_, -1);
     owns_ = std::exchange(o.owns_, false);
     at_eof_ = o.at_eof_;
+    error_ = o.error_;
     buf_ = std::move(o.buf_);
     capacity_ = o.capacity_;
     read_size_ = o.read_size_;
@@ -95,7 +97,7 @@ void InStream::seek_outside(int64_t pos) {
 // the current position when the buffer is full. Filling the buffer to the
 // last byte keeps a file that fits whole in one run, its end included.
 bool InStream::refill() {
-  if (at_eof_ || fd_ < 0) return false;
+  if (at_eof_ || error_ != 0 || fd_ < 0) return false;
   size_t used = static_cast<size_t>(end_ - buf_.get());
   if (used == capacity_) {
     // The new run begins with the last bytes of the old one, so that the
@@ -108,17 +110,15 @@ bool InStream::refill() {
   }
   const int64_t pos = base_ + used;
   const size_t size = capacity_ - used < next_read_ ? capacity_ - used : next_read_;
-  for (;;) {
-    ssize_t n = pread(fd_, buf_.get() + used, size, pos);
-    if (n > 0) {
-      end_ += n;
-      next_read_ = next_read_ * 2 < read_size_ ? next_read_ * 2 : read_size_;
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    at_eof_ = true;
-    return false;
+  ssize_t n = read_retrying(fd_, buf_.get() + used, size, pos);
+  if (n > 0) {
+    end_ += n;
+    next_read_ = next_read_ * 2 < read_size_ ? next_read_ * 2 : read_size_;
+    return true;
   }
+  if (n < 0) error_ = errno != 0 ? errno : EIO;
+  at_eof_ = true;
+  return false;
 }
 
 int InStream::refill_and_get() {
@@ -295,6 +295,17 @@ void OutStream::finish_conversion() {
   converted_.clear();
   converter_->finish(&converted_);
   write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
+}
+
+ssize_t read_retrying(int fd, void* p, size_t n, int64_t offset) {
+  for (;;) {
+    ssize_t got = offset < 0 ? ::read(fd, p, n) : pread(fd, p, n, offset);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    struct pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+  }
 }
 
 bool write_all(int fd, const void* data, size_t n) {

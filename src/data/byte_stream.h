@@ -125,7 +125,7 @@ class InStream {
   const FileIdentity& file_id() const { return file_id_; }
 
   // The next byte (0..255), or kEof at the end and on every later read until
-  // a seek. A read error counts as the end.
+  // a seek. After a failed read it is kEof for good, and failed() says so.
   int get() {
     if (cur_ != end_) return *cur_++;
     return refill_and_get();
@@ -149,6 +149,12 @@ class InStream {
     seek(pos);
     at_eof_ = true;
   }
+
+  // A read of the file failed (not the end of it): no read is made from
+  // then on, so past the bytes still buffered every get() gives kEof, also
+  // after a seek, and error() holds the errno.
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
 
   Lookahead& lookahead() { return ahead_; }
 
@@ -176,6 +182,7 @@ class InStream {
   int fd_ = -1;
   bool owns_ = false;
   bool at_eof_ = false;
+  int error_ = 0;  // errno of the failed read, 0 while none failed
   std::unique_ptr<uint8_t[]> buf_;
   size_t capacity_ = 0;   // bytes buf_ holds
   size_t read_size_ = 0;  // bytes of a read while reading goes on
@@ -286,6 +293,14 @@ class OutStream {
   int64_t range_end_ = -1;
   uint64_t range_total_ = 0;
 };
+
+// One read of at most n bytes into p at `offset` (pread), or at the
+// descriptor's own offset when offset < 0 (read). An interrupted read is
+// retried; on a non-blocking descriptor with nothing to read yet it waits
+// with poll (the descriptor's flags, which other processes share, stay as
+// they are) and reads again. Returns the bytes read, 0 only at the end of
+// the file, or -1 with errno set when the read failed.
+ssize_t read_retrying(int fd, void* p, size_t n, int64_t offset);
 
 // Writes the n bytes at p to fd whole, writing on after a short write and
 // after an interrupted one. Returns false when a write fails or writes
