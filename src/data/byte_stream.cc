@@ -320,7 +320,6 @@ bool write_all(int fd, const void* data, size_t n) {
   return true;
 }
 
-namespace {
 int make_unnamed_temp() {
   const char* dir = getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
@@ -334,7 +333,6 @@ int make_unnamed_temp() {
   if (fd >= 0) unlink(path.c_str());
   return fd;
 }
-}  // namespace
 
 int seekable_standard_input(int64_t* start, bool* owned) {
   off_t here = lseek(0, 0, SEEK_CUR);

@@ -307,6 +307,10 @@ ssize_t read_retrying(int fd, void* p, size_t n, int64_t offset);
 // nothing.
 bool write_all(int fd, const void* p, size_t n);
 
+// A new temporary file without a name, in $TMPDIR (else /tmp), open for
+// reading and writing; -1 when none can be made.
+int make_unnamed_temp();
+
 // A seekable descriptor for standard input: fd 0 itself when it can seek,
 // otherwise an unnamed temporary file holding everything read from it,
 // positioned at 0. Sets *start to the position to read from. Returns -1 when

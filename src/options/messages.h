@@ -4,6 +4,8 @@
 // write; whether the run ends afterwards is the caller's decision.
 #pragma once
 
+#include <cstdint>
+
 namespace kivo {
 
 class OutStream;
@@ -27,8 +29,16 @@ void report_error(OutStream& err, Error error, const char* error_file_name = "")
 // "KIVO: " and the message that an option value (shown as given) could not
 // be converted to Shift-JIS.
 void report_bad_value(OutStream& err, const char* word);
-// "KIVO: " and the message that this KIVO_CHARSET value cannot be used.
+// "KIVO: " and the message that this KIVO_CHARSET value cannot be used,
+// with the values that can.
 void report_bad_charset(OutStream& err, const char* value);
+// "KIVO: " and the message that -o does not act on a value whose reading
+// was a guess (shown as given): KIVO_CHARSET must say how values are typed.
+void report_guess_under_overwrite(OutStream& err, const char* word);
+// "KIVO: " and the message that line `line` of a piped standard input has
+// a character without a Shift-JIS form. `name` is the name given with -D,
+// text like every option value and so shown as text; null: standard input.
+void report_unconvertible_line(OutStream& err, const char* name, uint64_t line);
 // The banner, the rights notice and the 18 usage lines.
 void print_usage(OutStream& err);
 // The 19 lines of macro help, without the banner.

@@ -14,7 +14,7 @@
 namespace kivo {
 
 void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const char* name) {
+                  const ShownName& name) {
   const Options& options = run.options;
   run.had_records = true;
   if (*options.keyword != '\0') keyword_filter(options, table, n);
@@ -36,7 +36,7 @@ void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
   }
 }
 
-bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* name,
+bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownName& name,
                        const Preselect& preselect, Allocator alloc) {
   std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
   if (!table) {

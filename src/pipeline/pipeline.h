@@ -7,6 +7,7 @@
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
+#include "output/record_output.h"
 #include "pipeline/run_state.h"
 
 namespace kivo {
@@ -14,7 +15,7 @@ namespace kivo {
 // REQUIRES: n >= 1 records of `in` fill `table`. `name` is what $f and the
 // table of contents show (may be empty).
 void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const char* name);
+                  const ShownName& name);
 
 // A step between the scan and the pipeline (tag mode keeps only the tagged
 // records selected); it gets the table and its n >= 1 records.
@@ -24,7 +25,7 @@ using Preselect = std::function<void(RecordTable& table, int n)>;
 // replace), scan, and when there are records apply `preselect` (if any) and
 // run the pipeline. Returns false after a fatal error was reported (message
 // 4 or 5).
-bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* name,
+bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownName& name,
                        const Preselect& preselect = nullptr, Allocator alloc = nullptr);
 
 }  // namespace kivo
