@@ -40,6 +40,37 @@ struct Case {
   std::string out;                // on the terminal
 };
 
+// A word for /bin/sh, in single quotes.
+std::string sh_word(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      q.append("'\\''");
+    } else {
+      q.push_back(c);
+    }
+  }
+  q.push_back('\'');
+  return q;
+}
+
+std::string command(const std::vector<std::string>& words) {
+  std::string c = "kivo";
+  for (const std::string& w : words) {
+    c.push_back(' ');
+    c.append(sh_word(w));
+  }
+  return c;
+}
+
+// A command run with the built kivo first on the PATH and KIVO_CHARSET
+// exported.
+std::string with_kivo(const std::string& charset, const std::string& commands) {
+  std::string bin = fs::path(KIVO_BINARY).parent_path().string();
+  return concat(std::string("PATH="), sh_word(bin), std::string(":\"$PATH\" KIVO_CHARSET="),
+                charset, std::string(" && export PATH KIVO_CHARSET && "), commands);
+}
+
 // Values typed on a terminal whose locale is UTF-8 (KIVO_CHARSET unset or
 // auto) are read as UTF-8 when they are valid UTF-8, and as the bytes typed
 // when they are not; under the C locale and under sjis they are bytes.
@@ -228,7 +259,7 @@ TEST(CharsetBoundary, PipedCharacterWithoutAShiftJisFormNamesItsLine) {
                     .out_sink = Sink::Pipe,
                     .err_sink = c.err_sink,
                     .env = {kCharsetUtf8}});
-    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes on standard output";
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.files, Files{});
@@ -319,38 +350,28 @@ TEST(CharsetBoundary, TheRefusalOfASettingNamesTheAcceptedOnes) {
   expect_output(r, "", "KIVO: KIVO_CHARSET=UTF8 は使えません(sjis, utf-8, auto)\r\r\n", 1);
 }
 
+// A run whose values are ASCII and that writes to no terminal never asks
+// the locale (no locale file is opened); a value above 0x7F does ask it.
+TEST(CharsetBoundary, ARunWithAsciiValuesNeverAsksTheLocale) {
+  if (shell({.command = "command -v strace >/dev/null 2>&1"}).status != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  ScratchFolder scratch("kivo-locale");
+  write_file(scratch.at("books.txt"), kBooks);
+  for (const auto& [value, asks] :
+       std::vector<std::pair<std::string, bool>>{{"1905", false}, {"夏目漱石", true}}) {
+    SCOPED_TRACE(value);
+    ShellResult r = shell({.command = concat(std::string("strace -f -e trace=open,openat -o trace "),
+                                             sh_word(KIVO_BINARY), std::string(" -a13 -k "),
+                                             sh_word(value), std::string(" books.txt > out")),
+                           .dir = scratch.path(),
+                           .env = {kUtf8Locale}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(scratch.at("trace")).find("/locale") != std::string::npos, asks);
+  }
+}
+
 // ---- Two runs in a pipeline ----
-
-// A word for /bin/sh, in single quotes.
-std::string sh_word(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
-
-std::string command(const std::vector<std::string>& words) {
-  std::string c = "kivo";
-  for (const std::string& w : words) {
-    c.push_back(' ');
-    c.append(sh_word(w));
-  }
-  return c;
-}
-
-// A command run with the built kivo first on the PATH and KIVO_CHARSET
-// exported.
-std::string with_kivo(const std::string& charset, const std::string& commands) {
-  std::string bin = fs::path(KIVO_BINARY).parent_path().string();
-  return concat(std::string("PATH="), sh_word(bin), std::string(":\"$PATH\" KIVO_CHARSET="),
-                charset, std::string(" && export PATH KIVO_CHARSET && "), commands);
-}
 
 class Pipeline : public ::testing::Test {
  protected:
