@@ -266,6 +266,7 @@ class OutStream {
   void write_through(const uint8_t* p, size_t n);
   void write_bytes(const uint8_t* p, size_t n);
   void write_converted(const uint8_t* p, size_t n);
+  void write_shown();
   void finish_conversion();
   void write_pending_range();
   bool copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n);
@@ -280,7 +281,7 @@ class OutStream {
   size_t len_ = 0;
   uint64_t total_ = 0;
   std::unique_ptr<DisplayConverter> converter_;
-  std::string converted_;  // scratch for the converted bytes of one write
+  std::string converted_;  // converted and verbatim bytes not yet written
   // The range waiting to be written before the buffered bytes: a descriptor
   // of its own (-1 when none waits), where it starts, its length.
   int range_fd_ = -1;

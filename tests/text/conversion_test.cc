@@ -127,6 +127,28 @@ TEST(OutStream, ConvertingTextStream) {
   fclose(file);
 }
 
+// Names written verbatim between converted text wait in the buffer with it,
+// in order, and go out when it is full or flushed (not one write each).
+TEST(OutStream, VerbatimNamesWaitInTheBufferInOrder) {
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  int fd = fileno(file);
+  OutStream out(fd, false);
+  out.set_display_converter(DisplayConverter::open());
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    out.write("\x82\xA0 ");
+    out.write_verbatim("名簿.TXT");
+    out.crlf();
+    expected += "あ 名簿.TXT\r\n";
+  }
+  EXPECT_EQ(read_all(fd), "");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(fd), expected);
+  EXPECT_EQ(out.bytes_written(), 100u * (3 + 10 + 2));
+  fclose(file);
+}
+
 TEST(OutStream, StopsConvertingWhenTheConverterIsTakenAway) {
   std::string sink;
   OutStream out(&sink);
