@@ -361,7 +361,9 @@ TEST(CharsetBoundary, ARunWithAsciiValuesNeverAsksTheLocale) {
   for (const auto& [value, asks] :
        std::vector<std::pair<std::string, bool>>{{"1905", false}, {"夏目漱石", true}}) {
     SCOPED_TRACE(value);
-    ShellResult r = shell({.command = concat(std::string("strace -f -e trace=open,openat -o trace "),
+    // (The leak checker of a sanitizer build cannot run under ptrace.)
+    ShellResult r = shell({.command = concat(std::string("ASAN_OPTIONS=detect_leaks=0 "
+                                                         "strace -f -e trace=open,openat -o trace "),
                                              sh_word(KIVO_BINARY), std::string(" -a13 -k "),
                                              sh_word(value), std::string(" books.txt > out")),
                            .dir = scratch.path(),
