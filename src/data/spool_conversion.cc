@@ -39,11 +39,16 @@ SpoolFacts examine(int spool, uint8_t* buf) {
     }
     if (n == 0) break;
     const size_t len = static_cast<size_t>(n);
-    if (at == 0) facts.mark = std::string_view(reinterpret_cast<char*>(buf), len).starts_with(kByteOrderMark);
+    if (at == 0)
+      facts.mark = std::string_view(reinterpret_cast<char*>(buf), len).starts_with(kByteOrderMark);
     check.feed(buf, len);
     if (!check.good_so_far()) return facts;
-    facts.high_bytes = facts.high_bytes || std::any_of(buf, buf + len, [](uint8_t b) { return b > 0x7F; });
-    for (const uint8_t* lf = buf; !facts.bare_lf && (lf = static_cast<const uint8_t*>(memchr(lf, '\n', buf + len - lf))) != nullptr; ++lf) {
+    facts.high_bytes =
+        facts.high_bytes || std::any_of(buf, buf + len, [](uint8_t b) { return b > 0x7F; });
+    for (const uint8_t* lf = buf;
+         !facts.bare_lf &&
+         (lf = static_cast<const uint8_t*>(memchr(lf, '\n', buf + len - lf))) != nullptr;
+         ++lf) {
       facts.bare_lf = (lf == buf ? last : lf[-1]) != '\r';
     }
     last = buf[len - 1];

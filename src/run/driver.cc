@@ -205,8 +205,8 @@ int run_kivo(int argc, char** argv) {
   }
   // -o keeps exactly what the run writes: how a value was typed must not be
   // a guess there.
-  bool overwrites = outcome == ParseOutcome::Run && !line.tag_mode &&
-                    options.has(OVERWRITE) && line.first_file < argc;
+  bool overwrites = outcome == ParseOutcome::Run && !line.tag_mode && options.has(OVERWRITE) &&
+                    line.first_file < argc;
   if (overwrites && line.guessed_value != nullptr) {
     report_guess_under_overwrite(errors, line.guessed_value);
     return 1;
@@ -215,8 +215,7 @@ int run_kivo(int argc, char** argv) {
   apply_wildcard_rule(&options, &line);
   RunState run(options, errors);
   if (!load_format_file(options.format, &run.format_file, errors) ||
-      !run.other_files.collect(run.format(), options.syntax, errors,
-                               line.format_names_as_given)) {
+      !run.other_files.collect(run.format(), options.syntax, errors, line.format_names_as_given)) {
     return 1;
   }
   return outcome == ParseOutcome::Exhausted ? 0 : run_inputs(run, line, argc, argv, charset);

@@ -57,7 +57,7 @@ class Utf8Check {
 
  private:
   bool bad_ = false;
-  int need_ = 0;  // continuation bytes still due
+  int need_ = 0;                   // continuation bytes still due
   uint8_t lo_ = 0x80, hi_ = 0xBF;  // the range of the next continuation byte
 };
 

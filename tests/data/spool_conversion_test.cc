@@ -49,8 +49,8 @@ Converted convert(const std::string& spool, SpoolText text = SpoolText::Characte
 
 TEST(SpoolConversion, SpoolsThatStayAsTheyAre) {
   for (const std::string& spool :
-       {std::string(), std::string("@a b\r\n@c\r\n"), sjis("@夏目漱石\r\n"),
-        std::string("@\xFF\n"), std::string("@a\n\x80")}) {
+       {std::string(), std::string("@a b\r\n@c\r\n"), sjis("@夏目漱石\r\n"), std::string("@\xFF\n"),
+        std::string("@a\n\x80")}) {
     SCOPED_TRACE(testing::PrintToString(spool));
     EXPECT_EQ(convert(spool).outcome, SpoolOutcome::AsItIs);
     EXPECT_EQ(convert(spool, SpoolText::LineEnds).outcome, SpoolOutcome::AsItIs);

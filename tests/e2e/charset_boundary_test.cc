@@ -24,12 +24,12 @@ const std::string kUtf8Locale = "LC_ALL=C.UTF-8";
 const std::string kCLocale = "LC_ALL=C";
 const std::string kCharsetUtf8 = "KIVO_CHARSET=utf-8";
 
-const std::string kBooks = sj(
-    "蔵書\n"
-    "@吾輩は猫である 夏目漱石 1905\nﾖﾐ ﾜｶﾞﾊｲﾊﾈｺﾃﾞｱﾙ\n注記 寄贈本\n"
-    "@舞姫 森鴎外 1890\nﾖﾐ ﾏｲﾋﾒ\n"
-    "@こころ 夏目漱石 1914\nﾖﾐ ｺｺﾛ\n注記 寄贈本\n"
-    "@γ線 ﾎｳ 1900\n");
+const std::string kBooks =
+    sj("蔵書\n"
+       "@吾輩は猫である 夏目漱石 1905\nﾖﾐ ﾜｶﾞﾊｲﾊﾈｺﾃﾞｱﾙ\n注記 寄贈本\n"
+       "@舞姫 森鴎外 1890\nﾖﾐ ﾏｲﾋﾒ\n"
+       "@こころ 夏目漱石 1914\nﾖﾐ ｺｺﾛ\n注記 寄贈本\n"
+       "@γ線 ﾎｳ 1900\n");
 
 using Files = std::map<std::string, std::string>;
 
@@ -156,9 +156,9 @@ TEST(CharsetBoundary, OverwriteRefusesAValueReadOnAGuess) {
     EXPECT_EQ(r.others, (Files{}));
   }
   // The same -o where no guess is made: a Shift-JIS value, or the setting.
-  const std::string kept = sj(
-      "蔵書\n@吾輩は猫である 夏目漱石 1905\nﾖﾐ ﾜｶﾞﾊｲﾊﾈｺﾃﾞｱﾙ\n注記 寄贈本\n"
-      "@こころ 夏目漱石 1914\nﾖﾐ ｺｺﾛ\n注記 寄贈本\n");
+  const std::string kept =
+      sj("蔵書\n@吾輩は猫である 夏目漱石 1905\nﾖﾐ ﾜｶﾞﾊｲﾊﾈｺﾃﾞｱﾙ\n注記 寄贈本\n"
+         "@こころ 夏目漱石 1914\nﾖﾐ ｺｺﾛ\n注記 寄贈本\n");
   const std::vector<std::pair<std::string, std::string>> sure = {
       {kCharsetUtf8, "夏目漱石"}, {"KIVO_CHARSET=auto", sjis("夏目漱石")}};
   for (const auto& [charset, keyword] : sure) {
@@ -179,12 +179,14 @@ TEST(CharsetBoundary, OverwriteRefusesAValueReadOnAGuess) {
 TEST(CharsetBoundary, PipedUtf8TextIsReadAsShiftJis) {
   Result r = run({.args = {"-s"},
                   .stdin_kind = Stdin::Pipe,
-                  .input = "\xEF\xBB\xBF" "頭書き\n@森鴎外 舞姫\r\n@夏目漱石 こころ\n",
+                  .input = "\xEF\xBB\xBF"
+                           "頭書き\n@森鴎外 舞姫\r\n@夏目漱石 こころ\n",
                   .env = {kCharsetUtf8}});
   expect_output(r, sj("@夏目漱石 こころ\n@森鴎外 舞姫\n"));
   Result c = run({.args = {"-c", "-e", "$11.$m"},
                   .stdin_kind = Stdin::Pipe,
-                  .input = "\xEF\xBB\xBF" "頭書き\n@森鴎外 舞姫\n",
+                  .input = "\xEF\xBB\xBF"
+                           "頭書き\n@森鴎外 舞姫\n",
                   .env = {kCharsetUtf8}});
   expect_output(c, sj("頭書き\n森鴎外\n"));
   // A CR before another byte stays: the output is that of a redirected
@@ -232,11 +234,7 @@ TEST(CharsetBoundary, PipedCharacterWithoutAShiftJisFormNamesItsLine) {
     int status = 1;
   };
   const std::vector<Spool> cases = {
-      {"standard input",
-       {},
-       "@a\n@b 😀\n",
-       Sink::File,
-       msg::unconvertible_line("標準入力", 2)},
+      {"standard input", {}, "@a\n@b 😀\n", Sink::File, msg::unconvertible_line("標準入力", 2)},
       {"U+FFFD, a -D name, on a terminal",
        {"-D", "メモ.txt", "-s"},
        "@a\r\n\r\n@b \xEF\xBF\xBD\r\n",
@@ -362,12 +360,13 @@ TEST(CharsetBoundary, ARunWithAsciiValuesNeverAsksTheLocale) {
        std::vector<std::pair<std::string, bool>>{{"1905", false}, {"夏目漱石", true}}) {
     SCOPED_TRACE(value);
     // (The leak checker of a sanitizer build cannot run under ptrace.)
-    ShellResult r = shell({.command = concat(std::string("ASAN_OPTIONS=detect_leaks=0 "
-                                                         "strace -f -e trace=open,openat -o trace "),
-                                             sh_word(KIVO_BINARY), std::string(" -a13 -k "),
-                                             sh_word(value), std::string(" books.txt > out")),
-                           .dir = scratch.path(),
-                           .env = {kUtf8Locale}});
+    ShellResult r =
+        shell({.command = concat(std::string("ASAN_OPTIONS=detect_leaks=0 "
+                                             "strace -f -e trace=open,openat -o trace "),
+                                 sh_word(KIVO_BINARY), std::string(" -a13 -k "), sh_word(value),
+                                 std::string(" books.txt > out")),
+               .dir = scratch.path(),
+               .env = {kUtf8Locale}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(scratch.at("trace")).find("/locale") != std::string::npos, asks);
   }
@@ -451,8 +450,8 @@ TEST_F(Pipeline, CodesThatChangeInTheRoundTripComeBackInTheLibrarysForm) {
              "@\xED\x40 a\r\n@\xFA\x40 b\r\n@\x87\x9A c\r\n@\x81\xE6 d\r\n");
   for (const char* charset : {"utf-8", "sjis"}) {
     SCOPED_TRACE(charset);
-    ShellResult r =
-        shell({.command = with_kivo(charset, "kivo codes.txt | kivo -s > sorted.txt"), .dir = dir_});
+    ShellResult r = shell(
+        {.command = with_kivo(charset, "kivo codes.txt | kivo -s > sorted.txt"), .dir = dir_});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(scratch_.at("examples/sorted.txt")),
               std::string(charset) == "sjis"

@@ -50,7 +50,8 @@ TEST(CharsetRule, EveryAnswerOfTheRule) {
       {CharsetMode::Unknown, true, true, false, false, ValueReading::Bytes, false},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(r.mode) << " utf8 locale " << r.locale_utf8);
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(r.mode) << " utf8 locale " << r.locale_utf8);
     CharsetRule rule(r.mode, r.locale_utf8 ? utf8_locale : c_locale);
     EXPECT_EQ(rule.converts_display(StreamKind::Terminal), r.terminal);
     EXPECT_EQ(rule.converts_display(StreamKind::Pipe), r.pipe);

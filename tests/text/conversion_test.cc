@@ -196,7 +196,9 @@ TEST(Utf8Check, AcceptsWellFormedUtf8InAnyPieces) {
   const std::vector<Case> cases = {
       {"ASCII and CR LF", "@a b\r\n", true},
       {"two, three and four bytes", "é宮😀", true},
-      {"the edges", "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},
+      {"the edges",
+       "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       true},
       {"U+FFFD and a byte order mark", "\xEF\xBF\xBD\xEF\xBB\xBF", true},
       {"overlong two bytes", "\xC0\xAF", false},
       {"overlong three bytes", "\xE0\x9F\xBF", false},
@@ -205,7 +207,10 @@ TEST(Utf8Check, AcceptsWellFormedUtf8InAnyPieces) {
       {"no start byte", "\xF5\x80\x80\x80", false},
       {"a lone continuation", "a\x80", false},
       {"cut off at the end", "a\xE5\xAE", false},
-      {"ASCII where a continuation is due", "\xE5" "a\xAE", false},
+      {"ASCII where a continuation is due",
+       "\xE5"
+       "a\xAE",
+       false},
       {"Shift-JIS", "\x89\xC4\x96\xDA", false},
       {"Shift-JIS that is UTF-8 (CE B3)", "\xCE\xB3", true},
   };
