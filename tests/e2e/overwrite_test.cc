@@ -494,6 +494,7 @@ TEST(Overwrite, FilesHeldByAnotherRunAreLeftAlone) {
 // by SIGKILL or by a signal that the run handles. Afterwards the data file
 // is wholly old or wholly new, and a second run finishes the job.
 TEST(Overwrite, RunKilledAtEachStepLeavesOldOrNewAndASecondRunFinishes) {
+  if (fault_binary() == nullptr) GTEST_SKIP() << "built without fault points";
   struct Kill {
     const char* at;
     int status;
@@ -515,7 +516,8 @@ TEST(Overwrite, RunKilledAtEachStepLeavesOldOrNewAndASecondRunFinishes) {
     SCOPED_TRACE(k.at);
     Result first = run({.files = {{"books.txt", kBooks}},
                         .args = {"-o", "-s", "books.txt"},
-                        .env = {"KIVO_TEST_KILL_AT="s + k.at}});
+                        .env = {"KIVO_TEST_KILL_AT="s + k.at},
+                        .fault_points = true});
     EXPECT_EQ(first.status, k.status);
     EXPECT_EQ(first.out, "");
     EXPECT_EQ(first.err, "");
@@ -733,16 +735,17 @@ TEST_F(OtherFileSystem, FullDiskForTheTemporaryFileKeepsTheDataFile) {
 }
 
 TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
+  if (fault_binary() == nullptr) GTEST_SKIP() << "built without fault points";
   if (!mount_tmpfs("1m")) GTEST_SKIP() << "cannot mount a tmpfs";
   struct Kill {
     const char* at;
     int status;
     bool data_new;
     Files files;
-    size_t entries;  // in the data file's folder (a SIGKILL leaves the file beside it)
+    size_t entries;  // in the data file's folder: the copy there has no name until it is in place
   };
   const Kill kills[] = {
-      {"across-written", 128 + SIGKILL, false, {{"y", kY}, {kTemp, kX + kY}}, 2},
+      {"across-written", 128 + SIGKILL, false, {{"y", kY}, {kTemp, kX + kY}}, 1},
       {"across-written:15", 128 + SIGTERM, false, {{"y", kY}}, 1},
       {"across-renamed", 128 + SIGKILL, true, {{"y", kY}, {kTemp, kX + kY}}, 1},
       {"across-renamed:1", 128 + SIGHUP, true, {{"y", kY}}, 1},
@@ -752,7 +755,8 @@ TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
     write_file(at("x"), kX);
     Result first = run({.files = {{"y", kY}},
                         .args = {"-o", at("x"), "y"},
-                        .env = {"KIVO_TEST_KILL_AT="s + k.at}});
+                        .env = {"KIVO_TEST_KILL_AT="s + k.at},
+                        .fault_points = true});
     EXPECT_EQ(first.status, k.status);
     EXPECT_EQ(first.err, "");
     EXPECT_EQ(first.files, k.files);
