@@ -775,25 +775,7 @@ TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
   }
 }
 
-
 // ---- What the run reads, and races around the names ------------------------
-
-bool strace_works() {
-  static const bool works = system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-  return works;
-}
-
-// Standard error without strace's own lines (where -P names lead).
-std::string without_strace_notes(const std::string& err) {
-  std::string kept;
-  for (size_t at = 0; at < err.size();) {
-    size_t end = err.find('\n', at);
-    end = end == std::string::npos ? err.size() : end + 1;
-    if (err.compare(at, 8, "strace: ") != 0) kept.append(err, at, end - at);
-    at = end;
-  }
-  return kept;
-}
 
 std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
 

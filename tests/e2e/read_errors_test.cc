@@ -44,23 +44,6 @@ std::string records(int n) {
 
 const std::string kR = "@new record\r\n";
 
-bool strace_works() {
-  static const bool works = system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-  return works;
-}
-
-// Standard error without strace's own lines (it says where -P names lead).
-std::string without_strace_notes(const std::string& err) {
-  std::string kept;
-  for (size_t at = 0; at < err.size();) {
-    size_t end = err.find('\n', at);
-    end = end == std::string::npos ? err.size() : end + 1;
-    if (err.compare(at, 8, "strace: ") != 0) kept.append(err, at, end - at);
-    at = end;
-  }
-  return kept;
-}
-
 std::string every_file(const std::string& dir, Files* files) {
   std::string listing;
   for (const std::string& name : folder_entries(dir)) {

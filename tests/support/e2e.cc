@@ -292,6 +292,22 @@ ShellResult shell(const Shell& s) {
   return res;
 }
 
+bool strace_works() {
+  static const bool works = system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+  return works;
+}
+
+std::string without_strace_notes(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(at, 8, "strace: ") != 0) kept.append(err, at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
 std::string err_text(const std::string& stored) {
   std::string s = "KIVO: ";
   for (char c : stored) {

@@ -109,6 +109,13 @@ struct ShellResult {
 
 ShellResult shell(const Shell& s);
 
+// strace is installed and may trace here (fault injection tests skip
+// without it).
+bool strace_works();
+
+// Standard error without strace's own lines (it tells where -P names lead).
+std::string without_strace_notes(const std::string& err);
+
 // "KIVO: " + message bytes as they appear on standard error (LF -> CR LF).
 std::string err_text(const std::string& stored);
 
