@@ -822,7 +822,8 @@ TEST(Overwrite, NameTurnedToAnotherFileAfterTheLockIsRefused) {
   ShellResult r = shell(
       {.command = "strace -o /dev/null -e trace=flock -e inject=flock:delay_exit=1000000:when=2 " KIVO_BINARY
                   " -o F R & sleep 0.4; ln F kept; ln -s secret L; mv -T L F; wait $!",
-       .dir = dir.path()});
+       .dir = dir.path(),
+       .env = {kTracedEnv}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, msg::overwrite_failed("F"));
@@ -882,7 +883,8 @@ TEST(Overwrite, OwnerAndModeAreSetBeforeTheFsync) {
   write_file(dir.at("F"), kX);
   ShellResult r = shell({.command = "strace -o " + shell_quoted(logs.at("log")) +
                                     " -e trace=fchown,fchmod,fsync,rename " KIVO_BINARY " -o F",
-                         .dir = dir.path()});
+                         .dir = dir.path(),
+                         .env = {kTracedEnv}});
   EXPECT_EQ(r.status, 0);
   std::string log = read_file(logs.at("log"));
   size_t chown_at = log.find("fchown("), chmod_at = log.find("fchmod("), sync_at = log.find("fsync(");
@@ -900,7 +902,8 @@ TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeOrOnAClosedStandardErrorRemoves
     write_file(dir.at("R"), kY);
     ShellResult r = shell({.command = "exec strace -o /dev/null -e inject=flock:signal=TERM:when=1 " KIVO_BINARY
                                       " -o F R",
-                           .dir = dir.path()});
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
     EXPECT_EQ(r.status, 128 + SIGTERM);
     EXPECT_EQ(without_strace_notes(r.err), "");
     EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "R"}));

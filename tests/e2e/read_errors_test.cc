@@ -76,7 +76,8 @@ void check(const std::vector<Traced>& cases) {
     for (const auto& [name, bytes] : c.files) write_file(dir.at(name), bytes);
     ShellResult r = shell({.command = "strace -o /dev/null " + c.faults + " " KIVO_BINARY " " +
                                       c.args,
-                           .dir = dir.path()});
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(without_strace_notes(r.err), c.err);
     EXPECT_EQ(r.out.size(), c.out_size);
@@ -154,7 +155,8 @@ TEST(ReadErrors, OutputBeforeAFailedRangeCopyIsFlushed) {
                   " -e trace=pread64,copy_file_range,sendfile -e inject=copy_file_range:error=EIO"
                   " -e inject=sendfile:error=EIO -e inject=pread64:error=EIO:when=11+ " KIVO_BINARY
                   " H B > out; echo $? > status",
-       .dir = dir.path()});
+       .dir = dir.path(),
+       .env = {kTracedEnv}});
   EXPECT_EQ(without_strace_notes(r.err), msg::cannot_open("B"));
   EXPECT_EQ(read_file(dir.at("status")), "1\n");
   EXPECT_EQ(read_file(dir.at("out")), "@head\r\n");

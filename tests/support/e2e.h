@@ -113,6 +113,10 @@ ShellResult shell(const Shell& s);
 // without it).
 bool strace_works();
 
+// The environment of a run under strace: the sanitizer builds' leak check
+// cannot work under ptrace.
+inline constexpr const char* kTracedEnv = "ASAN_OPTIONS=detect_leaks=0";
+
 // Standard error without strace's own lines (it tells where -P names lead).
 std::string without_strace_notes(const std::string& err);
 
