@@ -20,7 +20,8 @@ bool reported_read_failure(RunState& run, const InStream& in, const OutStream& o
     failed = name;
   } else {
     failed = run.other_files.failed_read(out);
-    // A range of no file still open: the range came from this input.
+    // A failed range of a file that no open stream reads any more: the
+    // output only copies ranges of the input it is writing.
     if (failed == nullptr && out.read_failed()) failed = name;
   }
   if (failed == nullptr) return false;

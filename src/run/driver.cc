@@ -209,7 +209,8 @@ int run_kivo(int argc, char** argv) {
   RunState run(options, errors);
   if (!load_format_file(options.format, &run.format_file, errors) ||
       !run.other_files.collect(run.format(), options.syntax, errors)) {
-    // A failed read ends a run that was to overwrite before anything is made.
+    // A failed read ends a run that was to overwrite before anything is made
+    // (the error stream is given as the output: it copies no ranges).
     const bool read_failed =
         run.format_file.read_failed || run.other_files.failed_read(errors) != nullptr;
     if (read_failed && outcome == ParseOutcome::Run && !line.tag_mode &&
