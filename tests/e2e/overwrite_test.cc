@@ -810,8 +810,9 @@ TEST(Overwrite, UsersFileNamedLikeTheTemporaryFileIsNeverRemoved) {
 
 // The data file is opened once, locked and read through that descriptor;
 // a name turned to another file after the lock ends the run untouched.
-// strace holds the run at the data file's lock (the second flock) while
-// the name is turned to a link to a root-only file.
+// strace holds the run at the data file's lock (the second flock, right
+// after KIVO.$$$ appears) while the name is turned to a link to a
+// root-only file.
 TEST(Overwrite, NameTurnedToAnotherFileAfterTheLockIsRefused) {
   if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
   ScratchFolder dir("kivo-swap");
@@ -821,7 +822,8 @@ TEST(Overwrite, NameTurnedToAnotherFileAfterTheLockIsRefused) {
   chmod(dir.at("secret").c_str(), 0600);
   ShellResult r = shell(
       {.command = "strace -o /dev/null -e trace=flock -e inject=flock:delay_exit=1000000:when=2 " KIVO_BINARY
-                  " -o F R & sleep 0.4; ln F kept; ln -s secret L; mv -T L F; wait $!",
+                  " -o F R & n=0; while [ ! -e 'KIVO.$$$' ] && [ $n -lt 500 ]; do sleep 0.01;"
+                  " n=$((n+1)); done; sleep 0.1; ln F kept; ln -s secret L; mv -T L F; wait $!",
        .dir = dir.path(),
        .env = {kTracedEnv}});
   EXPECT_EQ(r.status, 1);
