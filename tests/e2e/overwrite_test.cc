@@ -704,6 +704,21 @@ TEST_F(OtherFileSystem, DataFileThereIsReplacedThroughAFileBesideIt) {
   EXPECT_EQ(folder_entries(path_), std::vector<std::string>{"x"});
 }
 
+// A first file that did not exist is made there under its own name only
+// when complete, and never over a file that stands there.
+TEST_F(OtherFileSystem, NewDataFileThereIsPutInPlaceWhole) {
+  if (!mount_tmpfs("1m")) GTEST_SKIP() << "cannot mount a tmpfs";
+  Result r = run({.files = {{"y", kY}}, .args = {"-o", at("new"), "y"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, msg::cannot_open(upper(at("new"))));
+  EXPECT_EQ(r.files, (Files{{"y", kY}}));
+  EXPECT_EQ(read_file(at("new")), kY);
+  struct stat st;
+  ASSERT_EQ(stat(at("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, new_file_mode());
+  EXPECT_EQ(folder_entries(path_), std::vector<std::string>{"new"});
+}
+
 TEST_F(OtherFileSystem, FullDiskDuringTheCopyKeepsTheDataFileAndTheOutput) {
   // The temporary file takes the whole output; the file beside the data
   // file runs out of space and is removed again.
