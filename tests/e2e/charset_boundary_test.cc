@@ -3,7 +3,10 @@
 // locale is UTF-8) or where KIVO_CHARSET=utf-8 asks for it (terminals and
 // pipes), in both directions: values typed there, a pipe read there, names
 // shown there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +15,7 @@
 
 #include "support/e2e.h"
 #include "support/messages.h"
+#include "support/pty.h"
 #include "support/scratch.h"
 #include "support/text.h"
 
@@ -336,6 +340,35 @@ TEST(CharsetBoundary, NamesOnADisplayKeepTheirBytes) {
     std::string line = "名簿.TXT\r\n";
     expect_output(d, sink == Sink::Terminal ? line + line : sjis(line + line));
   }
+}
+
+// The name of standard input in a message is text: "標準入力", or the -D
+// name typed in UTF-8, read as typed on a UTF-8 terminal.
+TEST(CharsetBoundary, StandardInputIsNamedAsTextOnADisplay) {
+  const int folder = open(".", O_RDONLY | O_DIRECTORY);  // it seeks, every read fails
+  ASSERT_GE(folder, 0);
+  for (const auto& [args, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, "標準入力"}, {{"-D", "名簿.txt"}, "名簿.TXT"}, {{"-T"}, "標準入力"}}) {
+    SCOPED_TRACE(name);
+    RawPty pty;
+    ASSERT_TRUE(open_raw_pty(&pty));
+    pid_t pid = fork();
+    if (pid == 0) {
+      set_child_environment({kUtf8Locale});
+      dup2(folder, 0);
+      dup2(open("/dev/null", O_WRONLY), 1);
+      dup2(pty.slave, 2);
+      exec_kivo(args);
+    }
+    close(pty.slave);
+    std::string err;
+    read_until_closed({pty.master}, {&err});
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    EXPECT_EQ(err, msg::cannot_open(name, msg::Shown::Utf8));
+    EXPECT_EQ(WIFEXITED(ws) ? WEXITSTATUS(ws) : -1, 1);
+  }
+  close(folder);
 }
 
 // Values KIVO_CHARSET may take are named when it has another.
