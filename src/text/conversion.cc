@@ -12,8 +12,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-bool is_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // Runs iconv over [*in, *in + *left), appending what it makes to *out, until
 // the input is used up or iconv stops at a byte it cannot take. Returns the
 // errno of that stop, 0 when everything was converted.

@@ -1,0 +1,39 @@
+// What code page 932 makes of every double-byte code, asked once of the C
+// library's iconv (the conversion the display and kivoconv use): which codes
+// are characters, and which characters have a second code, so that a
+// conversion to Unicode and back gives another code than the one converted.
+// The table is 8 KiB of bits and the few hundred codes of two forms.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kivo {
+
+class Cp932Table {
+ public:
+  // Null when the C library cannot convert code page 932.
+  static std::unique_ptr<Cp932Table> build();
+
+  // Is the double-byte code lead * 256 + trail a character? Codes below 256
+  // are single bytes (not lead bytes): is that byte a character?
+  bool assigned(uint16_t code) const { return bits_[code >> 6] >> (code & 63) & 1; }
+  // The code that the character of `code` comes back as from Unicode, or
+  // `code` itself when that is the same. REQUIRES: assigned(code).
+  uint16_t comes_back_as(uint16_t code) const;
+  // The Unicode scalar value of an assigned double-byte code.
+  uint32_t unicode_of(uint16_t code) const;
+  // The codes whose round trip changes them, in code order.
+  const std::vector<std::pair<uint16_t, uint16_t>>& two_forms() const { return two_forms_; }
+
+ private:
+  Cp932Table() = default;
+
+  uint64_t bits_[1024] = {};
+  std::vector<std::pair<uint16_t, uint32_t>> unicode_;  // assigned codes, in order
+  std::vector<std::pair<uint16_t, uint16_t>> two_forms_;
+};
+
+}  // namespace kivo
