@@ -18,14 +18,7 @@ constexpr Kind kLineEndKinds[] = {Kind::LfAlone, Kind::CrOther, Kind::CrAtEnd, K
 }  // namespace
 
 ByteWalk::ByteWalk(const Cp932Table& table, FileFindings* findings)
-    : table_(table), findings_(findings) {
-  for (int b = 0; b < 0x100; ++b) {
-    const uint8_t c = static_cast<uint8_t>(b);
-    plain_[b] = !is_lead(c) && table.assigned(c) && c != '\r' && c != '\n' && c != 0 && c != 0x1A;
-    lead_plain_[b] = is_lead(c) && (c < 0xF0 || c > 0xF9);
-    single_ok_[b] = plain_[b] | lead_plain_[b];
-  }
-}
+    : table_(table), findings_(findings) {}
 
 void ByteWalk::add(Kind kind, Position p, int64_t a, int64_t b) {
   findings_->add({.kind = kind, .line = p.line, .column = p.column, .a = a, .b = b});
@@ -70,29 +63,14 @@ void ByteWalk::after_lead(uint8_t b, int64_t offset) {
 // and double-byte characters of code page 932 outside the user-defined area,
 // with the CR LF pairs between them. Returns where the first other byte
 // stands. REQUIRES: nothing pending, UTF-8 already ruled out.
+// Passes the characters that need no look (see Cp932Table::plain_prefix)
+// and the CR LF pairs between them. Returns where the first other byte
+// stands. REQUIRES: nothing pending, UTF-8 already ruled out.
 size_t ByteWalk::pass_plain(std::span<const uint8_t> bytes, size_t i, int64_t offset) {
   const uint8_t* p = bytes.data();
   const size_t n = bytes.size();
   for (;;) {
-    // Which bytes are trail bytes is the one thing carried from byte to
-    // byte; every byte is then judged without a branch on its kind (which
-    // text of mixed kinds would mispredict): a trail byte by the code it
-    // makes with its lead, any other byte by itself.
-    uint32_t trail = 0;
-    uint32_t prev = i > 0 ? p[i - 1] : 0;
-    size_t j = i;
-    for (; j < n; ++j) {
-      const uint32_t b = p[j];
-      const uint32_t pair_ok = table_.assigned(static_cast<uint16_t>(prev << 8 | b));
-      const uint32_t ok = (trail & pair_ok) | ((trail ^ 1) & single_ok_[b]);
-      if (!ok) break;
-      trail = (trail ^ 1) & lead_plain_[b];
-      prev = b;
-    }
-    // Stop at the start of a character: a lead byte whose pair is not plain,
-    // or that ends the bytes, is left for the byte by byte walk.
-    if (trail) --j;
-    i = j;
+    i += table_.plain_prefix(p + i, n - i);
     if (i + 1 < n && p[i] == '\r' && p[i + 1] == '\n') {
       i += 2;
       start_line(line_ + 1, offset + static_cast<int64_t>(i));

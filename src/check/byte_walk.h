@@ -45,9 +45,6 @@ class ByteWalk {
 
   const Cp932Table& table_;
   FileFindings* findings_;
-  uint8_t plain_[256];       // 1: one-byte characters that need no look
-  uint8_t lead_plain_[256];  // 1: lead bytes outside the user-defined area
-  uint8_t single_ok_[256];   // 1: either of the two
   int64_t line_ = 1;
   int64_t line_start_ = 0;
   int64_t bytes_ = 0;

@@ -43,11 +43,13 @@ std::unique_ptr<Cp932Table> Cp932Table::build() {
     if (is_lead(static_cast<uint8_t>(b))) continue;
     const char one = static_cast<char>(b);
     char utf8[8];
-    if (convert_once(to_utf8, &one, 1, utf8, sizeof utf8) > 0)
-      t->bits_[b >> 6] |= uint64_t{1} << (b & 63);
+    if (convert_once(to_utf8, &one, 1, utf8, sizeof utf8) <= 0) continue;
+    set(t->bits_, static_cast<uint16_t>(b));
+    t->single_ok_[b] = b != '\r' && b != '\n' && b != 0 && b != 0x1A;
   }
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
     if (!is_lead(static_cast<uint8_t>(lead))) continue;
+    t->lead_[lead] = t->single_ok_[lead] = 1;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       if (!is_trail(static_cast<uint8_t>(trail))) continue;
       const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
@@ -59,16 +61,40 @@ std::unique_ptr<Cp932Table> Cp932Table::build() {
         continue;  // more than one character: not a code of its own
       }
       const uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
-      t->bits_[code >> 6] |= uint64_t{1} << (code & 63);
+      set(t->bits_, code);
       t->unicode_.emplace_back(code, cp);
       uint16_t again =
           code_of(back, convert_once(to_sjis, utf8, static_cast<size_t>(n), back, sizeof back));
-      if (again != code) t->two_forms_.emplace_back(code, again);
+      if (again != code) {
+        t->two_forms_.emplace_back(code, again);
+      } else if (!is_user_defined(code)) {
+        set(t->plain_bits_, code);
+      }
     }
   }
   iconv_close(to_utf8);
   iconv_close(to_sjis);
   return t;
+}
+
+size_t Cp932Table::plain_prefix(const uint8_t* p, size_t n) const {
+  // Whether a byte is a trail byte is the one thing carried from byte to
+  // byte; a trail byte is judged by the code it makes with the byte before,
+  // any other byte by itself.
+  uint32_t trail = 0;
+  uint32_t prev = 0;
+  size_t i = 0;
+  for (; i < n; ++i) {
+    const uint32_t b = p[i];
+    const uint32_t pair_ok = has(plain_bits_, static_cast<uint16_t>(prev << 8 | b));
+    const uint32_t ok = (trail & pair_ok) | ((trail ^ 1) & single_ok_[b]);
+    if (!ok) break;
+    trail = (trail ^ 1) & lead_[b];
+    prev = b;
+  }
+  // A lead byte whose pair did not pass, or that ends the bytes, is not
+  // passed.
+  return trail ? i - 1 : i;
 }
 
 uint16_t Cp932Table::comes_back_as(uint16_t code) const {

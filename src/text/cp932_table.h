@@ -5,6 +5,7 @@
 // The table is 8 KiB of bits and the few hundred codes of two forms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -19,19 +20,33 @@ class Cp932Table {
 
   // Is the double-byte code lead * 256 + trail a character? Codes below 256
   // are single bytes (not lead bytes): is that byte a character?
-  bool assigned(uint16_t code) const { return bits_[code >> 6] >> (code & 63) & 1; }
+  bool assigned(uint16_t code) const { return has(bits_, code); }
   // The code that the character of `code` comes back as from Unicode, or
   // `code` itself when that is the same. REQUIRES: assigned(code).
   uint16_t comes_back_as(uint16_t code) const;
   // The Unicode scalar value of an assigned double-byte code.
   uint32_t unicode_of(uint16_t code) const;
+  // The length of the longest prefix of the n bytes at p made of whole
+  // characters that need no second look: one-byte characters of code page
+  // 932 but CR, LF, NUL and ^Z, and double-byte characters outside the
+  // user-defined area that come back from Unicode as themselves. Judges each
+  // byte without a branch on its kind, so that text of mixed kinds runs at
+  // the same speed as plain ASCII.
+  size_t plain_prefix(const uint8_t* p, size_t n) const;
+
   // The codes whose round trip changes them, in code order.
   const std::vector<std::pair<uint16_t, uint16_t>>& two_forms() const { return two_forms_; }
 
  private:
   Cp932Table() = default;
 
-  uint64_t bits_[1024] = {};
+  static void set(uint64_t* bits, uint16_t code) { bits[code >> 6] |= uint64_t{1} << (code & 63); }
+  static bool has(const uint64_t* bits, uint16_t code) { return bits[code >> 6] >> (code & 63) & 1; }
+
+  uint64_t bits_[1024] = {};        // assigned codes
+  uint64_t plain_bits_[1024] = {};  // double-byte codes that plain_prefix passes
+  uint8_t single_ok_[256] = {};     // 1: a one-byte character it passes, or a lead byte
+  uint8_t lead_[256] = {};          // 1: a lead byte
   std::vector<std::pair<uint16_t, uint32_t>> unicode_;  // assigned codes, in order
   std::vector<std::pair<uint16_t, uint16_t>> two_forms_;
 };
