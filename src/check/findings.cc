@@ -45,8 +45,6 @@ constexpr const char* kTexts[kKinds] = {
 };
 // clang-format on
 
-constexpr const char* kLevelNames[] = {"error", "warning", "note"};
-
 int listed_limit(Kind kind) {
   switch (kind) {
     case Kind::KeyTie:
@@ -73,42 +71,10 @@ void add_to(Totals* totals, Level level, int64_t n) {
   if (level == Level::Note) totals->notes += n;
 }
 
-void write_number(OutStream& out, int64_t n) {
-  char buf[24];
-  snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
-  out.write(buf);
-}
-
-void write_message(OutStream& out, const Finding& f) {
-  char buf[1024];
-  snprintf(buf, sizeof buf, kTexts[static_cast<int>(f.kind)], static_cast<long long>(f.a),
-           static_cast<long long>(f.b));
-  for (const char* p = buf; *p != '\0'; ++p) {
-    if (*p == '\x01') {
-      out.write_verbatim(f.name);
-    } else if (*p == '\x02') {
-      out.write(f.text);
-    } else {
-      out.put(static_cast<uint8_t>(*p));
-    }
-  }
-}
-
 void write_finding(OutStream& out, std::string_view name, const Finding& f) {
-  if (name == kStdinName) {
-    out.write(name);
-  } else {
-    out.write_verbatim(name);
-  }
-  out.put(':');
-  write_number(out, f.line);
-  out.put(':');
-  write_number(out, f.column);
-  out.write(": ");
-  out.write(kLevelNames[static_cast<int>(level_of(f.kind))]);
-  out.write(": ");
-  write_message(out, f);
-  out.put('\n');
+  write_finding_line(out, {.name = name, .line = f.line, .column = f.column,
+                           .level = level_of(f.kind), .message = kTexts[static_cast<int>(f.kind)],
+                           .a = f.a, .b = f.b, .file = f.name, .text = f.text});
 }
 
 }  // namespace
@@ -172,13 +138,13 @@ void FileFindings::write(OutStream& out, std::string_view name, Totals* totals) 
 
 void write_totals(OutStream& out, const Totals& totals) {
   // "kivocheck: errors N, warnings N, notes N"
-  out.write("kivocheck: \x83G\x83\x89\x81[ ");
-  write_number(out, totals.errors);
-  out.write(" \x8C\x8F, \x8Cx\x8D\x90 ");
-  write_number(out, totals.warnings);
-  out.write(" \x8C\x8F, \x92\x8D\x8BL ");
-  write_number(out, totals.notes);
-  out.write(" \x8C\x8F\n");
+  char buf[160];
+  snprintf(buf, sizeof buf,
+           "kivocheck: \x83G\x83\x89\x81[ %lld \x8C\x8F, \x8Cx\x8D\x90 %lld \x8C\x8F, "
+           "\x92\x8D\x8BL %lld \x8C\x8F\n",
+           static_cast<long long>(totals.errors), static_cast<long long>(totals.warnings),
+           static_cast<long long>(totals.notes));
+  out.write(buf);
 }
 
 }  // namespace kivo

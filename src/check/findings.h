@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "edge/tool_messages.h"
+
 namespace kivo {
 
 class OutStream;
-
-enum class Level : uint8_t { Error, Warning, Note };
 
 enum class Kind : uint8_t {
   LfAlone,

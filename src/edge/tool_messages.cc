@@ -1,5 +1,7 @@
 #include "edge/tool_messages.h"
 
+#include <stdio.h>
+
 #include "data/byte_stream.h"
 
 namespace kivo {
@@ -34,7 +36,46 @@ Text text_of(ToolError e) {
 }
 // clang-format on
 
+constexpr const char* kLevelNames[] = {"error", "warning", "note"};
+
+void write_name(OutStream& out, std::string_view name) {
+  if (name == kStdinName) {
+    out.write(name);
+  } else {
+    out.write_verbatim(name);
+  }
+}
+
+void write_number(OutStream& out, int64_t n) {
+  char buf[24];
+  snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
+  out.write(buf);
+}
+
 }  // namespace
+
+void write_finding_line(OutStream& out, const FindingLine& f) {
+  write_name(out, f.name);
+  out.put(':');
+  write_number(out, f.line);
+  out.put(':');
+  write_number(out, f.column);
+  out.write(": ");
+  out.write(kLevelNames[static_cast<int>(f.level)]);
+  out.write(": ");
+  char buf[1024];
+  snprintf(buf, sizeof buf, f.message, static_cast<long long>(f.a), static_cast<long long>(f.b));
+  for (const char* p = buf; *p != '\0'; ++p) {
+    if (*p == '\x01') {
+      out.write_verbatim(f.file);
+    } else if (*p == '\x02') {
+      out.write(f.text);
+    } else {
+      out.put(static_cast<uint8_t>(*p));
+    }
+  }
+  out.put('\n');
+}
 
 void report_tool_error(OutStream& err, std::string_view program, ToolError error,
                        std::string_view name) {
@@ -43,11 +84,7 @@ void report_tool_error(OutStream& err, std::string_view program, ToolError error
   err.write(": ");
   err.write(t.before);
   if (t.after != nullptr) {
-    if (name == kStdinName) {
-      err.write(name);
-    } else {
-      err.write_verbatim(name);
-    }
+    write_name(err, name);
     err.write(t.after);
   }
   err.flush();

@@ -4,6 +4,7 @@
 // converted for display), as in kivo's messages.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace kivo {
@@ -22,6 +23,28 @@ enum class ToolError {
 
 // The name shown for standard input (Shift-JIS).
 constexpr std::string_view kStdinName = "\x95W\x8F\x80\x93\xFC\x97\xCD";
+
+// How much a finding weighs: an error (the file is misread, or cannot be
+// converted), a warning (read as specified, but likely a surprise), a note.
+enum class Level : uint8_t { Error, Warning, Note };
+
+// One finding about a place in a file, as compilers write theirs and editors
+// read them: "NAME:LINE:COLUMN: level: message" and LF. `message` is a
+// Shift-JIS text in which %lld takes `a`, then `b` (snprintf), \x01 stands
+// for `file` (a file name, shown as its bytes stand) and \x02 for `text`
+// (Shift-JIS, shown as messages are).
+struct FindingLine {
+  std::string_view name;  // of the file the finding is about
+  int64_t line;
+  int64_t column;
+  Level level;
+  const char* message;
+  int64_t a = 0;
+  int64_t b = 0;
+  std::string_view file = {};
+  std::string_view text = {};
+};
+void write_finding_line(OutStream& out, const FindingLine& f);
 
 // `name` is shown as it is, unless it is kStdinName (text, shown as the
 // messages are).
