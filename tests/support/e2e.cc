@@ -138,7 +138,8 @@ Result run(const Run& r) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     // Opened while still privileged: a run as another uid must not depend on
     // that uid reaching the build folder (a checkout in a private folder).
-    const int binary = r.uid >= 0 ? open(KIVO_BINARY, O_RDONLY | O_CLOEXEC) : -1;
+    const char* path = r.program.empty() ? KIVO_BINARY : r.program.c_str();
+    const int binary = r.uid >= 0 ? open(path, O_RDONLY | O_CLOEXEC) : -1;
     set_child_environment(r.env);
     int in = -1;
     if (r.stdin_kind == Stdin::DevNull) in = open("/dev/null", O_RDONLY);
@@ -169,7 +170,7 @@ Result run(const Run& r) {
                            static_cast<rlim_t>(r.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
-    exec_kivo(r.args, binary);
+    exec_kivo(r.args, binary, r.program);
   }
   if (r.stdin_kind == Stdin::Pipe) {
     close(in_pipe[0]);
@@ -220,13 +221,14 @@ Result run_on_data(const std::string& data, std::vector<std::string> args, int t
   return run({.files = {{"D", data}}, .args = args, .timeout_seconds = timeout_seconds});
 }
 
-void exec_kivo(const std::vector<std::string>& args, int binary) {
+void exec_kivo(const std::vector<std::string>& args, int binary, const std::string& program) {
+  const char* path = program.empty() ? KIVO_BINARY : program.c_str();
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("kivo"));
+  argv.push_back(const_cast<char*>(program.empty() ? "kivo" : strrchr(path, '/') + 1));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   if (binary >= 0) fexecve(binary, argv.data(), environ);
-  execv(KIVO_BINARY, argv.data());
+  execv(path, argv.data());
   _exit(127);
 }
 

@@ -47,7 +47,13 @@ struct Run {
   // "NAME=VALUE" for the child, set after KIVO_CHARSET and the locale
   // variables are cleared (so the caller's environment never matters).
   std::vector<std::string> env = {};
+  // The program run: kivo when empty, else a path (kKivocheck, kKivoconv).
+  std::string program = {};
 };
+
+// The other programs of the build.
+inline constexpr const char* kKivocheck = KIVOCHECK_BINARY;
+inline constexpr const char* kKivoconv = KIVOCONV_BINARY;
 
 struct Result {
   std::string out;
@@ -67,9 +73,11 @@ Result run(const Run& r);
 // `timeout_seconds` when that is above 0.
 Result run_on_data(const std::string& data, std::vector<std::string> args, int timeout_seconds = 0);
 
-// In a child: runs kivo with `args` (without the program name), from the
-// open descriptor `binary` when it is >= 0.
-[[noreturn]] void exec_kivo(const std::vector<std::string>& args, int binary = -1);
+// In a child: runs kivo (or `program`, a path, when it is not empty) with
+// `args` (without the program name), from the open descriptor `binary` when
+// it is >= 0.
+[[noreturn]] void exec_kivo(const std::vector<std::string>& args, int binary = -1,
+                            const std::string& program = "");
 
 // Exactly `out` on standard output and `err` on standard error, and `status`.
 void expect_output(const Result& r, const std::string& out, const std::string& err = "",
