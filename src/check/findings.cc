@@ -72,9 +72,15 @@ void add_to(Totals* totals, Level level, int64_t n) {
 }
 
 void write_finding(OutStream& out, std::string_view name, const Finding& f) {
-  write_finding_line(out, {.name = name, .line = f.line, .column = f.column,
-                           .level = level_of(f.kind), .message = kTexts[static_cast<int>(f.kind)],
-                           .a = f.a, .b = f.b, .file = f.name, .text = f.text});
+  write_finding_line(out, {.name = name,
+                           .line = f.line,
+                           .column = f.column,
+                           .level = level_of(f.kind),
+                           .message = kTexts[static_cast<int>(f.kind)],
+                           .a = f.a,
+                           .b = f.b,
+                           .file = f.name,
+                           .text = f.text});
 }
 
 }  // namespace

@@ -166,9 +166,9 @@ int run_kivoconv(int argc, char** argv) {
       break;
   }
   std::unique_ptr<Cp932Table> table = Cp932Table::build();
-  std::unique_ptr<TextConverter> converter =
-      options.direction == Direction::ToKivo ? TextConverter::open("CP932", "UTF-8")
-                                             : TextConverter::open("UTF-8", "CP932");
+  std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo
+                                                 ? TextConverter::open("CP932", "UTF-8")
+                                                 : TextConverter::open("UTF-8", "CP932");
   if (!table || !converter) {
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;

@@ -9,8 +9,8 @@ enum class Direction { ToKivo, ToUtf8 };
 
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
-  bool crlf = false;      // --to-utf8 keeps CR LF
-  bool strict = false;    // --to-utf8: a character of two forms is an error
+  bool crlf = false;             // --to-utf8 keeps CR LF
+  bool strict = false;           // --to-utf8: a character of two forms is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
   int first_file = 0;

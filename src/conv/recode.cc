@@ -61,8 +61,8 @@ std::string_view PieceReader::next() {
   offset_ = next_offset_;
   for (;;) {
     size_t lf = buf_.rfind('\n');
-    size_t n = lf != std::string::npos ? lf + 1
-               : at_end_               ? buf_.size()
+    size_t n = lf != std::string::npos        ? lf + 1
+               : at_end_                      ? buf_.size()
                : buf_.size() >= kLongestPiece ? cut(buf_)
                                               : 0;
     if (n > 0 || at_end_) {
@@ -133,8 +133,14 @@ class Report {
 
   void add(Place at, Level level, const char* message, int64_t a, int64_t b,
            std::string_view text) {
-    write_finding_line(err_, {.name = name_, .line = at.line, .column = at.column,
-                              .level = level, .message = message, .a = a, .b = b, .text = text});
+    write_finding_line(err_, {.name = name_,
+                              .line = at.line,
+                              .column = at.column,
+                              .level = level,
+                              .message = message,
+                              .a = a,
+                              .b = b,
+                              .text = text});
     if (level == Level::Error) refused_ = true;
   }
   bool refused() const { return refused_; }
@@ -219,7 +225,8 @@ bool utf8_piece(const Recoding& r, std::string_view piece, int64_t offset, Curso
   while (start < piece.size()) {
     size_t lf = piece.find('\n', start);
     size_t end = lf == std::string_view::npos ? piece.size() : lf;
-    size_t text_end = lf != std::string_view::npos && end > start && piece[end - 1] == '\r' ? end - 1 : end;
+    size_t text_end =
+        lf != std::string_view::npos && end > start && piece[end - 1] == '\r' ? end - 1 : end;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(piece.data()) + start;
     const size_t n = text_end - start;
     sjis.clear();

@@ -41,7 +41,9 @@ class Cp932Table {
   Cp932Table() = default;
 
   static void set(uint64_t* bits, uint16_t code) { bits[code >> 6] |= uint64_t{1} << (code & 63); }
-  static bool has(const uint64_t* bits, uint16_t code) { return bits[code >> 6] >> (code & 63) & 1; }
+  static bool has(const uint64_t* bits, uint16_t code) {
+    return bits[code >> 6] >> (code & 63) & 1;
+  }
 
   uint64_t bits_[1024] = {};        // assigned codes
   uint64_t plain_bits_[1024] = {};  // double-byte codes that plain_prefix passes

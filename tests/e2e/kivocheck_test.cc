@@ -44,7 +44,8 @@ std::string cr_other(const char* byte) {
          ") を LF と見なして読み捨てます";
 }
 const std::string kCrAtEnd =
-    "ファイルの最後の CR の後に LF がありません: kivo はここで行を終え、行の複写では CR LF を書きます";
+    "ファイルの最後の CR の後に LF がありません: kivo はここで行を終え、行の複写では CR LF "
+    "を書きます";
 const std::string kLeadCr =
     "2 バイト文字の第 1 バイト (0x82) の後が CR です: kivo は CR を第 2 "
     "バイトとして読むので、フィールドと行の複写は行末を越えて続きます";
@@ -67,8 +68,7 @@ const std::string kUnassignedByte =
 const std::string kNul =
     "NUL バイトです: kivo のキー、-a の文字列との比較、L, R, P のフィールドはここで終わります";
 std::string utf8_guess(int places) {
-  return "UTF-8? このファイルは UTF-8 として正しく、Shift-JIS としては " +
-         std::to_string(places) +
+  return "UTF-8? このファイルは UTF-8 として正しく、Shift-JIS としては " + std::to_string(places) +
          " か所で読めません: kivo は Shift-JIS として読むので、文字もキーもフィールドも崩れます "
          "(kivoconv --to-kivo で Shift-JIS にできます)";
 }
@@ -111,7 +111,9 @@ const std::string kFinalCtrlZ =
     "はこれを普通のバイトとして読み、最後のレコードの最後の行 (レコードがなければ注釈行) とします";
 const std::string kUserDefined =
     "外字 0xF040 です: 標準の字形がなく、UTF-8 では私用領域の U+E000 になります";
-std::string omitted(int n) { return "同じ指摘がここから先にもあと " + std::to_string(n) + " 件あります"; }
+std::string omitted(int n) {
+  return "同じ指摘がここから先にもあと " + std::to_string(n) + " 件あります";
+}
 const std::string kTagBadLine =
     "タグ行ではありません: kivo はメッセージ 6 (不適切な行が見つかりました) "
     "を書き、この行を使いません";
@@ -127,7 +129,8 @@ std::string tag_no_file(const std::string& name) {
 }
 std::string tag_past_end(int number, const std::string& name, int lines) {
   return "行番号 " + std::to_string(number) + " は " + name + " の最後の行 (" +
-         std::to_string(lines) + " 行目) より後です: kivo はこのタグでファイルの最後のレコードを書きます";
+         std::to_string(lines) +
+         " 行目) より後です: kivo はこのタグでファイルの最後のレコードを書きます";
 }
 std::string tag_too_many(const std::string& name) {
   return "37 番目のデータファイル " + name +
@@ -202,7 +205,9 @@ TEST(KivocheckCharacters, CodeWithoutACharacter) {
 }
 TEST(KivocheckCharacters, CodeWithoutACharacterKivoShowsReplacementCharacter) {
   for (const std::string data : {"@\x85\x40\r\n", "@\x80\r\n"}) {
-    Result r = run({.files = {{"D", data}}, .args = {"D"}, .out_sink = Sink::Pipe,
+    Result r = run({.files = {{"D", data}},
+                    .args = {"D"},
+                    .out_sink = Sink::Pipe,
                     .env = {"KIVO_CHARSET=utf-8"}});
     expect_output(r, "@\xEF\xBF\xBD\r\n");
   }
@@ -212,7 +217,9 @@ TEST(KivocheckCharacters, UserDefinedCharacterIsANote) {
   expect_output(check("@\xF0\x40\r\n"), found("D", 1, 2, "note", kUserDefined) + totals(0, 0, 1));
 }
 TEST(KivocheckCharacters, UserDefinedCharacterKivoShowsPrivateUseCharacter) {
-  Result r = run({.files = {{"D", "@\xF0\x40\r\n"}}, .args = {"D"}, .out_sink = Sink::Pipe,
+  Result r = run({.files = {{"D", "@\xF0\x40\r\n"}},
+                  .args = {"D"},
+                  .out_sink = Sink::Pipe,
                   .env = {"KIVO_CHARSET=utf-8"}});
   expect_output(r, "@\xEE\x80\x80\r\n");
 }
@@ -235,7 +242,8 @@ TEST(KivocheckCharacters, ManyOfOneKindAreCountedAfterTheFirstTen) {
 // ---- Character sets ----
 
 // The example catalogue's entry, saved by a UTF-8 editor.
-const std::string kUtf8Record = "@こころ 夏目漱石 913.6 1914\r\n@坊っちゃん 夏目漱石 913.6 1906\r\n";
+const std::string kUtf8Record =
+    "@こころ 夏目漱石 913.6 1914\r\n@坊っちゃん 夏目漱石 913.6 1906\r\n";
 
 TEST(KivocheckCharacterSet, Utf8FileNamesItselfAndNothingElse) {
   expect_output(check(kUtf8Record), found("D", 1, 10, "error", utf8_guess(2)) + totals(1, 0, 0), "",
@@ -247,16 +255,16 @@ TEST(KivocheckCharacterSet, Utf8FileKivoReadsWrongKeys) {
 }
 
 TEST(KivocheckCharacterSet, Utf16ByteOrderMark) {
-  expect_output(check("\xFF\xFE@\0a\0\r\0\n\0"s), found("D", 1, 1, "error", kUtf16Bom) + totals(1, 0, 0),
-                "", 1);
+  expect_output(check("\xFF\xFE@\0a\0\r\0\n\0"s),
+                found("D", 1, 1, "error", kUtf16Bom) + totals(1, 0, 0), "", 1);
 }
 TEST(KivocheckCharacterSet, Utf16ByteOrderMarkKivoFindsNoRecord) {
   expect_output(run_on_data("\xFF\xFE@\0a\0\r\0\n\0"s, {}), "");
 }
 
 TEST(KivocheckCharacterSet, NulInterleavedText) {
-  expect_output(check("@\0a\0 \0b\0\r\0\n\0"s), found("D", 1, 2, "error", utf16_nuls(6)) + totals(1, 0, 0),
-                "", 1);
+  expect_output(check("@\0a\0 \0b\0\r\0\n\0"s),
+                found("D", 1, 2, "error", utf16_nuls(6)) + totals(1, 0, 0), "", 1);
 }
 TEST(KivocheckCharacterSet, NulInterleavedTextKivoKeysAreEmpty) {
   expect_output(run_on_data("@\0a\0 \0b\0\r\0\n\0"s, {"-e", "$11L03|$m"}), "   |\r\n");
@@ -285,8 +293,8 @@ TEST(KivocheckLimits, MoreThan65535LinesKivoLineNumbersWrap) {
 const std::string kMissing = "@a b\r\n@c\r\n@d e\r\n";
 
 TEST(KivocheckKeys, RecordsWithoutTheAddress) {
-  expect_output(check(kMissing, {"-a12"}), found("D", 2, 1, "warning", missing(1, "2")) + totals(0, 1, 0),
-                "", 1);
+  expect_output(check(kMissing, {"-a12"}),
+                found("D", 2, 1, "warning", missing(1, "2")) + totals(0, 1, 0), "", 1);
   expect_output(check(kMissing), "");  // without -a there are no key checks
   std::string many = repeated("@x\r\n", 7) + "@y z\r\n";
   expect_output(check(many, {"-a12"}),
@@ -307,7 +315,8 @@ const std::string kTied =
     concat(std::string("@"), std::string(30, 'k'), "2 x\r\n@", std::string(30, 'k'), "1 y\r\n");
 
 TEST(KivocheckKeys, KeysThatTieInTheirFirstThirtyBytes) {
-  expect_output(check(kTied, {"-a11"}), found("D", 2, 1, "warning", tie(1)) + totals(0, 1, 0), "", 1);
+  expect_output(check(kTied, {"-a11"}), found("D", 2, 1, "warning", tie(1)) + totals(0, 1, 0), "",
+                1);
   expect_output(check(kTied, {"-a12"}), "");  // the second fields differ early
 }
 TEST(KivocheckKeys, KeysThatTieKivoKeepsFileOrderAndDropsTheSecond) {
@@ -320,9 +329,10 @@ TEST(KivocheckKeys, KeysThatTieKivoKeepsFileOrderAndDropsTheSecond) {
 
 TEST(KivocheckIndex, TableThatDoesNotMatchTheRecords) {
   const std::string data = "#INDEX     1\r\nD     9: a\r\n@a\r\n@b\r\n";
-  expect_output(check(data), found("D", 2, 7, "warning", index_line(9, 3)) +
-                                 found("D", 1, 1, "warning", index_count(1, 2)) +
-                                 found("D", 1, 1, "warning", index_entries(1, 2)) + totals(0, 3, 0),
+  expect_output(check(data),
+                found("D", 2, 7, "warning", index_line(9, 3)) +
+                    found("D", 1, 1, "warning", index_count(1, 2)) +
+                    found("D", 1, 1, "warning", index_entries(1, 2)) + totals(0, 3, 0),
                 "", 1);
 }
 TEST(KivocheckIndex, TableThatMatchesIsClean) {
@@ -359,8 +369,8 @@ Result kivo_tags(const std::string& tags, std::map<std::string, std::string> fil
 }
 
 TEST(KivocheckTags, LineThatIsNoTagLine) {
-  expect_output(check_tags("A.DAT\r\nA.DAT 2\r\n"), found("T", 1, 1, "warning", kTagBadLine) + totals(0, 1, 0),
-                "", 1);
+  expect_output(check_tags("A.DAT\r\nA.DAT 2\r\n"),
+                found("T", 1, 1, "warning", kTagBadLine) + totals(0, 1, 0), "", 1);
 }
 TEST(KivocheckTags, LineThatIsNoTagLineKivoWritesMessageSix) {
   expect_output(kivo_tags("A.DAT\r\nA.DAT 2\r\n"), "@b\r\n", msg::bad_tag_line());
@@ -406,8 +416,8 @@ std::map<std::string, std::string> many_data_files(std::string* tags) {
 TEST(KivocheckTags, MoreThanThirtySixDataFiles) {
   std::string tags;
   std::map<std::string, std::string> files = many_data_files(&tags);
-  expect_output(check_tags(tags, files), found("T", 37, 1, "error", tag_too_many("F37")) + totals(1, 0, 0),
-                "", 1);
+  expect_output(check_tags(tags, files),
+                found("T", 37, 1, "error", tag_too_many("F37")) + totals(1, 0, 0), "", 1);
 }
 TEST(KivocheckTags, MoreThanThirtySixDataFilesKivoEndsWithMessageThree) {
   std::string tags;
@@ -423,8 +433,8 @@ TEST(KivocheckRun, ExampleFilesAreClean) {
     Result r = run({.args = {examples + name}, .program = kKivocheck});
     expect_output(r, "");
   }
-  ShellResult tags = shell({.command = std::string("'") + kKivocheck + "' -T tags.txt",
-                            .dir = examples});
+  ShellResult tags =
+      shell({.command = std::string("'") + kKivocheck + "' -T tags.txt", .dir = examples});
   EXPECT_EQ(tags.out, "");
   EXPECT_EQ(tags.err, "");
   EXPECT_EQ(tags.status, 0);
@@ -432,15 +442,21 @@ TEST(KivocheckRun, ExampleFilesAreClean) {
 
 TEST(KivocheckRun, StandardInputIsReadAsItsBytes) {
   for (Stdin kind : {Stdin::File, Stdin::Pipe}) {
-    Result r = run({.stdin_kind = kind, .input = "@a\rb\r\n", .env = {"KIVO_CHARSET=utf-8"},
+    Result r = run({.stdin_kind = kind,
+                    .input = "@a\rb\r\n",
+                    .env = {"KIVO_CHARSET=utf-8"},
                     .program = kKivocheck});
-    expect_output(r, found(sjis("標準入力"), 1, 3, "error", cr_other("0x62")) + totals(1, 0, 0), "", 1);
+    expect_output(r, found(sjis("標準入力"), 1, 3, "error", cr_other("0x62")) + totals(1, 0, 0), "",
+                  1);
   }
 }
 
 TEST(KivocheckRun, FindingsFollowTheDisplayRule) {
-  Result r = run({.files = {{"D", "@a\0\r\n"s}}, .args = {"D"}, .out_sink = Sink::Pipe,
-                  .env = {"KIVO_CHARSET=utf-8"}, .program = kKivocheck});
+  Result r = run({.files = {{"D", "@a\0\r\n"s}},
+                  .args = {"D"},
+                  .out_sink = Sink::Pipe,
+                  .env = {"KIVO_CHARSET=utf-8"},
+                  .program = kKivocheck});
   expect_output(r, utf8(found("D", 1, 3, "warning", kNul) + totals(0, 1, 0)), "", 1);
 }
 
@@ -463,7 +479,8 @@ TEST(KivocheckRun, UsageAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.err.find("kivocheck"), std::string::npos);
   EXPECT_EQ(help.out, "");
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"-x"}, {"-@"}, {"-as"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"-x"}, {"-@"}, {"-as"}}) {
     Result r = check_files({}, args);
     expect_output(r, "", help.err, 2);
   }
