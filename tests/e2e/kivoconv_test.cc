@@ -269,6 +269,16 @@ TEST(KivoconvRoundTrip, RandomRecords) {
   }
 }
 
+TEST(KivoconvRoundTrip, LinesLongerThanAPieceAreCutBetweenCharacters) {
+  // Three lines of more than a MiB each, of odd and even lengths, so that a
+  // cut falls between the bytes of a character unless it is moved.
+  std::string text;
+  for (const std::string unit : {"\x82\xA0" "a", "\x88\x9F", "b\x82\xA0\x82\xA2"}) {
+    text += concat(std::string("@"), repeated(unit, 400000), "\r\n");
+  }
+  expect_round_trip(text);
+}
+
 std::string read_example(const char* name) {
   ShellResult r = shell(
       {.command = std::string("cat ") + name, .dir = std::string(KIVO_SOURCE_DIR) + "/examples"});
