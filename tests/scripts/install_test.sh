@@ -29,4 +29,5 @@ check "the changelog is installed compressed and unchanged" \
   gunzips_to "$prefix/share/doc/kivo/changelog.gz" "$src/doc/changelog"
 check "the copyright file is installed unchanged" \
   cmp -s "$prefix/share/doc/kivo/copyright" "$src/doc/copyright"
+check "the installed kivo has no fault points" ignores_fault_points "$prefix/bin/kivo"
 exit $fail

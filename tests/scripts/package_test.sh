@@ -33,6 +33,7 @@ for program in kivo kivocheck kivoconv; do
   check "the packaged manual page is doc/$program.1" \
     gunzips_to "$tmp/root/usr/share/man/man1/$program.1.gz" "$src/doc/$program.1"
 done
+check "the packaged kivo has no fault points" ignores_fault_points "$tmp/root/usr/bin/kivo"
 
 # The copyright file: the machine-readable format, and LICENSE's permission
 # notice as its license text (indented by one blank, "." for an empty line).
