@@ -14,6 +14,7 @@
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "edge/charset.h"
+#include "edge/overwrite.h"
 #include "edge/tool_messages.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
@@ -48,6 +49,7 @@ struct Input {
   std::string name;  // as given (kStdinName for standard input)
   InStream in;
   int64_t start = 0;
+  std::string path = {};  // the file opened (see open_data_file)
 };
 
 // Opens the inputs; reports those that cannot be opened. Returns false when
@@ -72,13 +74,21 @@ bool open_inputs(const ConvOptions& o, int argc, char** argv, OutStream& err,
   }
   bool all = true;
   for (int i = o.first_file; i < argc; ++i) {
-    InStream in = open_data_file(argv[i]);
+    std::string path;
+    InStream in = open_data_file(argv[i], &path);
     if (!in.is_open()) {
       report_tool_error(err, kProgram, ToolError::CannotOpen, argv[i]);
       all = false;
       continue;
     }
-    inputs->push_back({argv[i], std::move(in), 0});
+    // --in-place: held from before the check until the new file stands in
+    // its place, as kivo's -o holds its data file.
+    if (o.in_place && !lock_file(in.fd())) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, argv[i]);
+      all = false;
+      continue;
+    }
+    inputs->push_back({argv[i], std::move(in), 0, std::move(path)});
   }
   return all;
 }
@@ -128,8 +138,46 @@ bool is_an_input(const char* path, const std::vector<Input>& inputs) {
   return false;
 }
 
+// --in-place, one file: its conversion into a temporary file beside it,
+// which takes its owner and mode, is fsync'd and then put in its place in
+// one step (the steps of kivo's -o). Returns the status.
+int replace_input(const Recoding& r, Input& input, OutStream& err) {
+  struct stat old;
+  char name[4096];
+  bool named = false;
+  const int fd = fstat(input.in.fd(), &old) == 0
+                     ? open_temp_beside(input.path, name, sizeof name, &named)
+                     : -1;
+  if (fd < 0) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
+    return 2;
+  }
+  OutStream out(fd, false);
+  input.in.seek(input.start);
+  int status = 0;
+  if (!convert_file(r, input.in, out)) {
+    report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
+    status = 2;
+  } else if (!out.flush() || !give_owner_and_mode(fd, old) || fsync(fd) != 0 ||
+             !replace_by_temp(fd, named, name, sizeof name, input.path)) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
+    status = 2;
+    named = false;  // replace_by_temp removed it, or it never had a name
+  }
+  if (status != 0 && named) unlink(name);
+  close(fd);
+  return status;
+}
+
 int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) {
   const ConvOptions& o = r.options;
+  if (o.in_place) {
+    int status = 0;
+    for (Input& input : inputs) {
+      if (replace_input(r, input, err) != 0) status = 2;
+    }
+    return status;
+  }
   if (o.output == nullptr) {
     OutStream out(STDOUT_FILENO, false);  // the data: never converted for display
     return convert_inputs(r, inputs, out, err, "-");

@@ -207,10 +207,13 @@ struct Tool {
 
 std::vector<Tool> tools() {
   return {
-      {"kivocheck", kKivocheck, {"-@", "-@L", "-,", "-,I", "-a", "-T", "-h"},
+      {"kivocheck",
+       kKivocheck,
+       {"-@", "-@L", "-,", "-,I", "-a", "-T", "-h"},
        {"UTF-8?", "UTF-16?", "#INDEX", "10001", "65536", "標準入力が不適当です",
         "がオープンできません", "の読み込みに失敗しました", "KIVO_CHARSET"}},
-      {"kivoconv", kKivoconv,
+      {"kivoconv",
+       kKivoconv,
        {"--to-kivo", "--to-utf8", "--crlf", "--strict", "-o", "--in-place", "-h", "--help"},
        {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET"}},
   };

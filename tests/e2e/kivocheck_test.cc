@@ -8,6 +8,7 @@
 
 #include "support/e2e.h"
 #include "support/messages.h"
+#include "support/scratch.h"
 #include "support/text.h"
 
 namespace kivo::test {
@@ -472,6 +473,26 @@ TEST(KivocheckRun, FileThatCannotBeReadGivesStatusTwo) {
   EXPECT_EQ(dir.out, "");
   EXPECT_EQ(dir.err, sjis("kivocheck: ファイル 標準入力 の読み込みに失敗しました\n"));
   EXPECT_EQ(dir.status, 2);
+}
+
+// A read that fails is never the end of the file: no findings of the file,
+// a message, status 2.
+TEST(KivocheckRun, FailedReadGivesStatusTwoAndNoFindings) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  for (const char* when : {"1", "2"}) {
+    const std::string big = repeated("@a\0\r\n", 40000);  // more than one read
+    ScratchFolder dir("kivocheck-read");
+    write_file(dir.at("D"), big);
+    ShellResult r = shell({.command = std::string("strace -o /dev/null -P D -e trace=pread64 "
+                                                  "-e inject=pread64:error=EIO:when=") +
+                                      when + " '" + kKivocheck + "' D",
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
+    EXPECT_EQ(r.out, "") << when;
+    EXPECT_EQ(without_strace_notes(r.err),
+              sjis("kivocheck: ファイル D の読み込みに失敗しました\n"));
+    EXPECT_EQ(r.status, 2);
+  }
 }
 
 TEST(KivocheckRun, UsageAndHelp) {

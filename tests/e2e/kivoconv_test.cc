@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/scratch.h"
 #include "support/text.h"
 #include "text/cp932_table.h"
 #include "text/sjis.h"
@@ -148,6 +149,26 @@ TEST(KivoconvOutput, FilesOneAfterAnotherToStandardOutputOrToOut) {
   EXPECT_EQ(r.files["A"], "@a\n");
 }
 
+TEST(KivoconvOutput, InPlaceReplacesEachFileKeepingItsMode) {
+  Result r = run({.files = {{"A", sj("@あ\n")}, {"B", "@b\r\n"}},
+                  .args = {"--to-utf8", "--in-place", "A", "B"},
+                  .hardlinks = {"L=A"},
+                  .file_modes = {{"A", 0640}},
+                  .program = kKivoconv});
+  expect_output(r, "");
+  EXPECT_EQ(r.files["A"], "@あ\n");
+  EXPECT_EQ(r.files["B"], "@b\n");
+  EXPECT_EQ(r.modes["A"], 0640u);
+  EXPECT_EQ(r.files["L"], sj("@あ\n"));  // a new file took the name
+  EXPECT_EQ(r.files.size(), 3u);         // and no temporary file is left
+}
+
+TEST(KivoconvOutput, InPlaceRefusedLeavesEveryFileAsItWas) {
+  Result r = conv({{"A", "@a\n"}, {"F", "\xE2\x98\x83\n"}}, {"--to-kivo", "--in-place", "A", "F"});
+  expect_output(r, "", finding(1, 1, "error", no_form("U+2603")), 1);
+  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"A", "@a\n"}, {"F", "\xE2\x98\x83\n"}}));
+}
+
 TEST(KivoconvOutput, OutThatIsAnInputIsRefused) {
   Result r = conv({{"A", "@a\n"}}, {"--to-kivo", "-o", "A", "A"});
   expect_output(r, "", sjis("kivoconv: ファイル A の書き込みに失敗しました\n"), 2);
@@ -171,6 +192,32 @@ TEST(KivoconvOutput, FileThatCannotBeReadGivesStatusTwo) {
   EXPECT_EQ(dir.out, "");
   EXPECT_EQ(dir.err, sjis("kivoconv: ファイル 標準入力 の読み込みに失敗しました\n"));
   EXPECT_EQ(dir.status, 2);
+}
+
+// A read that fails, in the check or in the conversion, is never the end of
+// the file: a message, status 2 (in the check also nothing written).
+TEST(KivoconvOutput, FailedReadGivesStatusTwo) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  // A MiB: more than one read, and more than the stream keeps, so that the
+  // conversion reads the file again (about 17 reads each).
+  const std::string big = repeated("@\x82\xA0\r\n", 200000);
+  struct Case {
+    const char* when;
+    bool written;  // the check passed: the conversion had begun
+  } cases[] = {{"1", false}, {"2", false}, {"24", true}};
+  for (const Case& c : cases) {
+    ScratchFolder dir("kivoconv-read");
+    write_file(dir.at("F"), big);
+    ShellResult r = shell({.command = std::string("strace -o /dev/null -P F -e trace=pread64 "
+                                                  "-e inject=pread64:error=EIO:when=") +
+                                      c.when + " '" + kKivoconv + "' --to-utf8 F",
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
+    EXPECT_EQ(without_strace_notes(r.err), sjis("kivoconv: ファイル F の読み込みに失敗しました\n"))
+        << c.when;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out.empty(), !c.written) << c.when;
+  }
 }
 
 TEST(KivoconvOutput, UsageErrors) {
@@ -273,7 +320,9 @@ TEST(KivoconvRoundTrip, LinesLongerThanAPieceAreCutBetweenCharacters) {
   // Three lines of more than a MiB each, of odd and even lengths, so that a
   // cut falls between the bytes of a character unless it is moved.
   std::string text;
-  for (const std::string unit : {"\x82\xA0" "a", "\x88\x9F", "b\x82\xA0\x82\xA2"}) {
+  for (const std::string unit : {"\x82\xA0"
+                                 "a",
+                                 "\x88\x9F", "b\x82\xA0\x82\xA2"}) {
     text += concat(std::string("@"), repeated(unit, 400000), "\r\n");
   }
   expect_round_trip(text);
