@@ -45,11 +45,11 @@ std::unique_ptr<Cp932Table> Cp932Table::build() {
     char utf8[8];
     if (convert_once(to_utf8, &one, 1, utf8, sizeof utf8) <= 0) continue;
     set(t->bits_, static_cast<uint16_t>(b));
-    t->single_ok_[b] = b != '\r' && b != '\n' && b != 0 && b != 0x1A;
+    t->class_[b] = b != '\r' && b != '\n' && b != 0 && b != 0x1A;
   }
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
     if (!is_lead(static_cast<uint8_t>(lead))) continue;
-    t->lead_[lead] = t->single_ok_[lead] = 1;
+    t->class_[lead] = 3;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       if (!is_trail(static_cast<uint8_t>(trail))) continue;
       const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
@@ -68,7 +68,7 @@ std::unique_ptr<Cp932Table> Cp932Table::build() {
       if (again != code) {
         t->two_forms_.emplace_back(code, again);
       } else if (!is_user_defined(code)) {
-        set(t->plain_bits_, code);
+        t->plain_pair_[code] = 1;
       }
     }
   }
@@ -86,10 +86,10 @@ size_t Cp932Table::plain_prefix(const uint8_t* p, size_t n) const {
   size_t i = 0;
   for (; i < n; ++i) {
     const uint32_t b = p[i];
-    const uint32_t pair_ok = has(plain_bits_, static_cast<uint16_t>(prev << 8 | b));
-    const uint32_t ok = (trail & pair_ok) | ((trail ^ 1) & single_ok_[b]);
-    if (!ok) break;
-    trail = (trail ^ 1) & lead_[b];
+    const uint32_t c = class_[b];
+    const uint32_t ok = (trail & plain_pair_[prev << 8 | b]) | ((trail ^ 1) & c);
+    if ((ok & 1) == 0) break;
+    trail = (trail ^ 1) & (c >> 1);
     prev = b;
   }
   // A lead byte whose pair did not pass, or that ends the bytes, is not

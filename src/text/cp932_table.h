@@ -45,10 +45,12 @@ class Cp932Table {
     return bits[code >> 6] >> (code & 63) & 1;
   }
 
-  uint64_t bits_[1024] = {};        // assigned codes
-  uint64_t plain_bits_[1024] = {};  // double-byte codes that plain_prefix passes
-  uint8_t single_ok_[256] = {};     // 1: a one-byte character it passes, or a lead byte
-  uint8_t lead_[256] = {};          // 1: a lead byte
+  uint64_t bits_[1024] = {};  // assigned codes
+  // What plain_prefix reads for each byte: bit 0, a one-byte character it
+  // passes, or a lead byte; bit 1, a lead byte. And 1 for each double-byte
+  // code it passes (a byte per code: one load, no bit arithmetic).
+  uint8_t class_[256] = {};
+  uint8_t plain_pair_[65536] = {};
   std::vector<std::pair<uint16_t, uint32_t>> unicode_;  // assigned codes, in order
   std::vector<std::pair<uint16_t, uint16_t>> two_forms_;
 };
