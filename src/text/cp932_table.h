@@ -40,6 +40,8 @@ class Cp932Table {
  private:
   Cp932Table() = default;
 
+  size_t plain_bytes(const uint8_t* p, size_t n) const;
+
   static void set(uint64_t* bits, uint16_t code) { bits[code >> 6] |= uint64_t{1} << (code & 63); }
   static bool has(const uint64_t* bits, uint16_t code) {
     return bits[code >> 6] >> (code & 63) & 1;
@@ -51,6 +53,7 @@ class Cp932Table {
   // code it passes (a byte per code: one load, no bit arithmetic).
   uint8_t class_[256] = {};
   uint8_t plain_pair_[65536] = {};
+  bool blocks_agree_ = true;                            // plain_prefix may take 64 bytes at a time
   std::vector<std::pair<uint16_t, uint32_t>> unicode_;  // assigned codes, in order
   std::vector<std::pair<uint16_t, uint16_t>> two_forms_;
 };

@@ -81,7 +81,8 @@ TEST(Cp932Table, PlainPrefixAgreesWithTheByteByByteRuleOnRandomText) {
                                 "\x87\x90", "\xF0\x40", "\r\n", "\x82",     "\x85\x40", "\0"};
   for (int round = 0; round < 20000; ++round) {
     std::string s;
-    const int n = static_cast<int>(rng() % 24);
+    // Short texts, and texts of several blocks of 64 bytes.
+    const int n = static_cast<int>(round % 2 == 0 ? rng() % 24 : rng() % 200);
     for (int k = 0; k < n; ++k) {
       if (rng() % 8 == 0) {
         s.push_back(static_cast<char>(rng() % 256));
@@ -90,7 +91,14 @@ TEST(Cp932Table, PlainPrefixAgreesWithTheByteByByteRuleOnRandomText) {
       }
     }
     ASSERT_EQ(t->plain_prefix(reinterpret_cast<const uint8_t*>(s.data()), s.size()),
-              plain_prefix_by_bytes(*t, s));
+              plain_prefix_by_bytes(*t, s))
+        << testing::PrintToString(s);
+    // Plain text for most of its length: the blocks run long.
+    std::string plain;
+    for (int k = 0; k < 100; ++k) plain += pieces[rng() % 6];
+    plain += s;
+    ASSERT_EQ(t->plain_prefix(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()),
+              plain_prefix_by_bytes(*t, plain));
   }
 }
 
