@@ -534,4 +534,14 @@ void copy_known_bytes(InStream& in, OutStream& out, int64_t offset, uint64_t n) 
   copy_bytes(in, out, n);
 }
 
+int64_t count_lines(InStream& in, std::string_view mark) {
+  int64_t lines = 0;
+  for (;;) {
+    if (!mark.empty()) lines += skip_plain_lines(in, mark);
+    int64_t after = 0;
+    if (classify_line(in, mark, &after) == LineKind::End) return lines;
+    ++lines;
+  }
+}
+
 }  // namespace kivo

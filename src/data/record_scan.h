@@ -10,6 +10,13 @@
 
 namespace kivo {
 
+// The key of a record: the field that the address names. REQUIRES: the
+// stream stands at the start of line 1 of a record (the byte after its mark).
+// Returns true iff the record has that field.
+// Stream afterwards: found, at the field's first byte; not found, anywhere
+// inside the record or after it.
+bool position_key_field(InStream& in, const RecordSyntax& syntax, const Address& address);
+
 // REQUIRES: the stream stands at the start of the data. Sets *records to the
 // number of records and returns true; returns false when the file holds more
 // records than the table's capacity (the caller reports message 4, and the

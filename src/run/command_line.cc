@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "options/option_words.h"
 #include "text/conversion.h"
 #include "text/names.h"
 
@@ -83,30 +84,21 @@ class WordReader {
   const char* bad_value_ = nullptr;
 };
 
-void set_separator(Options* o, const char* word) {
-  size_t n = strlen(word);
-  if (n == 1) o->syntax.separator = static_cast<uint8_t>(word[0]);
-  if (n >= 2) {
-    o->syntax.separator =
-        static_cast<uint16_t>(static_cast<uint8_t>(word[0]) << 8 | static_cast<uint8_t>(word[1]));
-  }
-}
-
+// -a: the numbers from the word, the strings from the words after it (when
+// the line is found by content, a field string only when a word is left).
 void parse_address(Options* o, const char* w, WordReader& words) {
-  uint8_t l = static_cast<uint8_t>(w[2]);
-  uint8_t f = l != '\0' ? static_cast<uint8_t>(w[3]) : 0;
-  if (l == 's' && f == 's') {
+  const AddressWord a = read_address_word(w);
+  if (a.line_by_content) {
+    if (!a.field_by_content) o->address.address_field = a.field;
     o->address.line_string = words.value();
-    if (!words.exhausted()) o->address.field_string = words.value();
-  } else if (l == 's') {
-    o->address.address_field = digit_value(f);
-    o->address.line_string = words.value();
-  } else if (f == 's') {
-    o->address.address_line = digit_value(l);
+    if (a.field_by_content && !words.exhausted()) o->address.field_string = words.value();
+    return;
+  }
+  o->address.address_line = a.line;
+  if (a.field_by_content) {
     o->address.field_string = words.value();
   } else {
-    o->address.address_line = digit_value(l);
-    o->address.address_field = digit_value(f);
+    o->address.address_field = a.field;
   }
 }
 
@@ -136,7 +128,7 @@ bool parse_word(WordReader& words, Options* o, CommandLine* line, ParseOutcome* 
       return true;
     case ',':
       if (sub == '\0') {
-        set_separator(o, words.value());
+        o->syntax.separator = separator_value(words.value(), o->syntax.separator);
       } else if (sub == 'I') {
         o->syntax.separator = '\t';
       } else {

@@ -12,8 +12,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-bool is_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // Runs iconv over [*in, *in + *left), appending what it makes to *out, until
 // the input is used up or iconv stops at a byte it cannot take. Returns the
 // errno of that stop, 0 when everything was converted.
@@ -76,6 +74,29 @@ void DisplayConverter::finish(std::string* out) {
   if (held_ < 0) return;
   held_ = -1;
   out->append(kReplacement);
+}
+
+std::unique_ptr<TextConverter> TextConverter::open(const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == kNoConversion) return nullptr;
+  return std::unique_ptr<TextConverter>(new TextConverter(cd));
+}
+
+TextConverter::~TextConverter() { iconv_close(cd_); }
+
+// Converts straight into *out, with room for every input byte to become
+// three (the most that code page 932 or UTF-8 text grows by either way), so
+// that iconv runs once over the whole text.
+size_t TextConverter::convert(const uint8_t* p, size_t n, std::string* out) {
+  const size_t had = out->size();
+  out->resize(had + 3 * n + 16);
+  char* src = const_cast<char*>(reinterpret_cast<const char*>(p));
+  size_t left = n;
+  char* dst = out->data() + had;
+  size_t room = out->size() - had;
+  iconv(cd_, &src, &left, &dst, &room);
+  out->resize(static_cast<size_t>(dst - out->data()));
+  return n - left;
 }
 
 bool utf8_to_sjis(std::string_view utf8, std::string* out) {

@@ -39,6 +39,27 @@ class DisplayConverter {
   int held_ = -1;  // the held lead byte, or -1
 };
 
+// A conversion between two character sets by the C library's iconv, of
+// whole texts. Stateless sets only (code page 932, UTF-8).
+class TextConverter {
+ public:
+  // Null when the C library cannot convert `from` to `to`.
+  static std::unique_ptr<TextConverter> open(const char* to, const char* from);
+  ~TextConverter();
+  TextConverter(const TextConverter&) = delete;
+  TextConverter& operator=(const TextConverter&) = delete;
+
+  // Appends the conversion of the n bytes at p to *out. Returns the bytes
+  // converted: n, or the offset of the first byte iconv would not take (a
+  // character that `to` has no form for, bytes that are not `from`, or a
+  // character cut short by the end of the text).
+  size_t convert(const uint8_t* p, size_t n, std::string* out);
+
+ private:
+  explicit TextConverter(iconv_t cd) : cd_(cd) {}
+  iconv_t cd_;
+};
+
 // Converts UTF-8 text to Shift-JIS (code page 932) into *out. Returns false,
 // with *out empty, when the text is not valid UTF-8 or a character has no
 // Shift-JIS form.
