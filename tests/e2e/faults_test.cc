@@ -49,30 +49,26 @@ TEST(OutputErrors, StandardOutputOnDevFullEndsWithStatusOne) {
 }
 
 TEST(LargeFiles, RecordsBeyondTheTwoAndFourGiBMarksAreFoundAndWritten) {
-  // A sparse file: NUL bytes up to a record just past 2 GiB, more NUL bytes
-  // (its second line), then two records just past 4 GiB. It lies outside
-  // the runner's folder, whose files the runner would read back.
+  // A sparse file: NUL bytes up to a record just past 2 GiB, then a record
+  // without a key whose second line is more NUL bytes, then two records just
+  // past 4 GiB. It lies outside the runner's folder, whose files the runner
+  // would read back. One run reads it: the key (field 2) of every record is
+  // read in the scan, -kw drops "far", -s and -r put the rest in reverse key
+  // order, and the format reads every record again from its offset for
+  // fields, numbers and the copy of the whole record. The keyless record
+  // is never selected, so no output holds its 2 GiB line.
   ScratchFolder own("kivo-faults");
   const std::string big = own.at("big");
-  write_at(big, (int64_t{1} << 31) - 2, "\r\n@mid m\r\n");
+  write_at(big, (int64_t{1} << 31) - 2, "\r\n@mid m\r\n@pad\r\n");
   write_at(big, (int64_t{1} << 32) - 2, "\r\n@far b\r\n@end a\r\n");
-  struct Case {
-    std::vector<std::string> args;
-    std::string out;
-  };
-  for (const Case& c : {
-           Case{{"-s", "-e", "$n $11.$N$m", "BIG"},
-                "    5 end00001\r\n    4 far00002\r\n    2 mid00003\r\n"},
-           Case{{"-k", "far", "BIG"}, "@far b\r\n"},
-           Case{{"-r", "-e", "$12.$f$m", "BIG"}, "aBIG\r\nbBIG\r\nmBIG\r\n"},
-       }) {
-    SCOPED_TRACE(c.args[1]);
-    Result r = run({.args = c.args, .symlinks = {"BIG=" + big}, .timeout_seconds = 240});
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, c.out);
-  }
+  Result r =
+      run({.args = {"-a12", "-kw", "-k", "[am]", "-s", "-r", "-e", "$n $11.$12.$f$N|$0", "BIG"},
+           .symlinks = {"BIG=" + big},
+           .timeout_seconds = 240});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "    2 midmBIG00001|@mid m\r\n    6 endaBIG00002|@end a\r\n");
 }
 
 std::string numbered_records(int n) {

@@ -87,7 +87,7 @@ TEST(Sjis, BytesWithoutACharacterKeepTheirRowsReading) {
 TEST(Sjis, CharacterCodes) {
   EXPECT_EQ(char_code_at("\x82\xa0x"), 0x82a0);  // "あ"
   EXPECT_EQ(char_code_at("\x95\x5c"), 0x955c);   // "表": the trail is "\"
-  EXPECT_EQ(char_code_at("\x82"), 0x82);          // the trail is the NUL
+  EXPECT_EQ(char_code_at("\x82"), 0x82);         // the trail is the NUL
   EXPECT_EQ(char_code_at("a\x82"), 'a');
   EXPECT_EQ(char_code_at("\xb1\xb2"), 0xb1);  // half-width katakana are one byte each
   EXPECT_EQ(char_code_at(""), 0);
