@@ -9,6 +9,10 @@ TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# How `cmake --build` is told its parallelism. `make test` clears it, so that
+# the builds it runs side by side share its JOBS slots (GNU make's job server)
+# instead of taking JOBS each.
+BUILD_JOBS ?= -j $(JOBS)
 
 .PHONY: all build demo test test-fast test-asan bench fuzz fuzz-build fuzz-smoke install clean
 
@@ -26,37 +30,51 @@ demo: build
 	@./examples/demo.sh $(BUILD)/kivo
 
 # Every test: the Release build of every target and its suite, the same suite
-# under the sanitizers, and a short run of every fuzz target.
-test: test-fast test-asan fuzz-smoke
+# under the sanitizers, and a short run of every fuzz target. The three run
+# side by side: their builds share JOBS compile slots, and each suite starts
+# as soon as its own build is done (each ctest runs up to JOBS tests). Each
+# part's output is shown whole when that part ends, and `make test` fails when
+# any part fails, after the others have ended. A new part is one more
+# prerequisite below.
+TEST_PARTS := test-fast test-asan fuzz-smoke
 
+test:
+	@$(MAKE) --no-print-directory --keep-going --output-sync=target -j $(JOBS) \
+	  BUILD_JOBS= $(TEST_PARTS)
+
+# The recipe lines that build are marked with "+": they run `cmake --build`,
+# whose make takes its slots from a job server above it.
 test-fast:
-	@$(call quietly,$(TEST_BUILD),cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DKIVO_WERROR=ON && cmake --build $(TEST_BUILD) -j $(JOBS))
+	@+$(call quietly,$(TEST_BUILD),cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DKIVO_WERROR=ON && cmake --build $(TEST_BUILD) $(BUILD_JOBS))
 	@cd $(TEST_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
 
 test-asan:
-	@$(call quietly,$(ASAN_BUILD),cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
-	  -DKIVO_SANITIZE=ON -DKIVO_WERROR=ON && cmake --build $(ASAN_BUILD) -j $(JOBS))
+	@+$(call quietly,$(ASAN_BUILD),cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  -DKIVO_SANITIZE=ON -DKIVO_WERROR=ON && cmake --build $(ASAN_BUILD) $(BUILD_JOBS))
 	@cd $(ASAN_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
 
 # Fuzzing with clang's libFuzzer (fuzz/): `make fuzz-smoke` runs every target
 # for 20 s from its seed corpus, `make fuzz` for FUZZ_SECONDS each and keeps
-# the grown corpus in fuzz/out/. Findings are written to fuzz/out/.
+# the grown corpus in fuzz/out/. The targets run side by side, FUZZ_JOBS at a
+# time. Findings are written to fuzz/out/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := command_line data_scan format_walk tag_line whole_program
+FUZZ_JOBS ?= $(JOBS)
 FUZZ_FLAGS = -timeout=10 -dict=fuzz/kivo.dict -print_final_stats=1 -artifact_prefix=$(CURDIR)/fuzz/out/
 
 fuzz-build:
-	@$(call quietly,$(FUZZ_BUILD),CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON && cmake --build $(FUZZ_BUILD) -j $(JOBS))
+	@+$(call quietly,$(FUZZ_BUILD),CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON && cmake --build $(FUZZ_BUILD) $(BUILD_JOBS))
 	@mkdir -p fuzz/out
 
 fuzz-smoke: fuzz-build
-	@./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_BUILD)/smoke 20 $(FUZZ_TARGETS) -- $(FUZZ_FLAGS)
+	@./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_BUILD)/smoke 20 $(FUZZ_JOBS) $(FUZZ_TARGETS) -- $(FUZZ_FLAGS)
 
 fuzz: fuzz-build
-	@./fuzz/run.sh $(FUZZ_BUILD) fuzz/out/corpus $(FUZZ_SECONDS) $(FUZZ_TARGETS) -- $(FUZZ_FLAGS)
+	@./fuzz/run.sh $(FUZZ_BUILD) fuzz/out/corpus $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS) -- \
+	  $(FUZZ_FLAGS)
 
 bench: build
 	@./bench/run.sh $(BUILD)
