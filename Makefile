@@ -14,7 +14,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # instead of taking JOBS each.
 BUILD_JOBS ?= -j $(JOBS)
 
-.PHONY: all build demo test test-fast test-asan bench fuzz fuzz-build fuzz-smoke install clean
+.PHONY: all build demo test test-fast test-asan fast-build asan-build bench fuzz fuzz-build \
+  fuzz-smoke install clean
 
 all: build
 
@@ -30,29 +31,35 @@ demo: build
 	@./examples/demo.sh $(BUILD)/kivo
 
 # Every test: the Release build of every target and its suite, the same suite
-# under the sanitizers, and a short run of every fuzz target. The three run
-# side by side: their builds share JOBS compile slots, and each suite starts
-# as soon as its own build is done (each ctest runs up to JOBS tests). Each
-# part's output is shown whole when that part ends, and `make test` fails when
-# any part fails, after the others have ended. A new part is one more
-# prerequisite below.
-TEST_PARTS := test-fast test-asan fuzz-smoke
+# under the sanitizers, and a short run of every fuzz target, all at once.
+# The builds share JOBS compile slots (the sanitizer build, whose suite takes
+# longest, first); each suite starts as soon as its own build is done and
+# runs up to JOBS tests at a time. The output of each part is shown whole
+# when it ends; `make test` fails when any part fails, once the others have
+# ended. Another part is one more name in TEST_PARTS, and its build one more
+# after "| $(FIRST_BUILD)".
+TEST_PARTS := test-asan test-fast fuzz-smoke
 
 test:
 	@$(MAKE) --no-print-directory --keep-going --output-sync=target -j $(JOBS) \
-	  BUILD_JOBS= $(TEST_PARTS)
+	  BUILD_JOBS= FIRST_BUILD=asan-build $(TEST_PARTS)
 
-# The recipe lines that build are marked with "+": they run `cmake --build`,
-# whose make takes its slots from a job server above it.
-test-fast:
-	@+$(call quietly,$(TEST_BUILD),cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DKIVO_WERROR=ON && cmake --build $(TEST_BUILD) $(BUILD_JOBS))
+# Each part on its own: `make test-fast`, `make test-asan`, `make fuzz-smoke`.
+test-fast: fast-build
 	@cd $(TEST_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
 
-test-asan:
+test-asan: asan-build
+	@cd $(ASAN_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
+
+# The builds. Their recipe lines are marked with "+": they run `cmake
+# --build`, whose make then takes its slots from the job server above it.
+fast-build: | $(FIRST_BUILD)
+	@+$(call quietly,$(TEST_BUILD),cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DKIVO_WERROR=ON && cmake --build $(TEST_BUILD) $(BUILD_JOBS))
+
+asan-build:
 	@+$(call quietly,$(ASAN_BUILD),cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	  -DKIVO_SANITIZE=ON -DKIVO_WERROR=ON && cmake --build $(ASAN_BUILD) $(BUILD_JOBS))
-	@cd $(ASAN_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
 
 # Fuzzing with clang's libFuzzer (fuzz/): `make fuzz-smoke` runs every target
 # for 20 s from its seed corpus, `make fuzz` for FUZZ_SECONDS each and keeps
@@ -64,7 +71,7 @@ FUZZ_TARGETS := command_line data_scan format_walk tag_line whole_program
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_FLAGS = -timeout=10 -dict=fuzz/kivo.dict -print_final_stats=1 -artifact_prefix=$(CURDIR)/fuzz/out/
 
-fuzz-build:
+fuzz-build: | $(FIRST_BUILD)
 	@+$(call quietly,$(FUZZ_BUILD),CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON && cmake --build $(FUZZ_BUILD) $(BUILD_JOBS))
 	@mkdir -p fuzz/out
