@@ -44,12 +44,19 @@ test:
 	@$(MAKE) --no-print-directory --keep-going --output-sync=target -j $(JOBS) \
 	  BUILD_JOBS= FIRST_BUILD=asan-build $(TEST_PARTS)
 
+# $(call suite,FOLDER): runs the suite built in FOLDER, up to JOBS tests at a
+# time, with its whole output in FOLDER/ctest.log. Shown: the folder, every
+# test that did not pass with its output, and the summary.
+suite = cd $(1) && if ctest --output-on-failure -j $(JOBS) >ctest.log 2>&1; \
+  then sed -n -e 1p -e '/tests passed/,$$p' ctest.log; \
+  else sed -e '/^ *Start /d' -e '/^ *[0-9]*\/[0-9]* Test .* Passed /d' ctest.log; exit 1; fi
+
 # Each part on its own: `make test-fast`, `make test-asan`, `make fuzz-smoke`.
 test-fast: fast-build
-	@cd $(TEST_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
+	@$(call suite,$(TEST_BUILD))
 
 test-asan: asan-build
-	@cd $(ASAN_BUILD) && ctest --progress --output-on-failure -j $(JOBS)
+	@$(call suite,$(ASAN_BUILD))
 
 # The builds. Their recipe lines are marked with "+": they run `cmake
 # --build`, whose make then takes its slots from the job server above it.
