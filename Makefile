@@ -36,8 +36,8 @@ demo: build
 # longest, first); each suite starts as soon as its own build is done and
 # runs up to JOBS tests at a time. The output of each part is shown whole
 # when it ends; `make test` fails when any part fails, once the others have
-# ended. Another part is one more name in TEST_PARTS, and its build one more
-# after "| $(FIRST_BUILD)".
+# ended. A new part is one more name in TEST_PARTS; its build waits for the
+# first one ("| $(FIRST_BUILD)"), as the others do.
 TEST_PARTS := test-asan test-fast fuzz-smoke
 
 test:
@@ -59,7 +59,8 @@ test-asan: asan-build
 	@$(call suite,$(ASAN_BUILD))
 
 # The builds. Their recipe lines are marked with "+": they run `cmake
-# --build`, whose make then takes its slots from the job server above it.
+# --build`, whose make then takes its slots from the job server above it
+# (and `make -n` runs them too).
 fast-build: | $(FIRST_BUILD)
 	@+$(call quietly,$(TEST_BUILD),cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DKIVO_WERROR=ON && cmake --build $(TEST_BUILD) $(BUILD_JOBS))
