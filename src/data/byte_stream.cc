@@ -142,7 +142,7 @@ void OutStream::write_through(const uint8_t* p, size_t n) {
 }
 
 void OutStream::write_bytes(const uint8_t* p, size_t n) {
-  if (failed_) return;
+  if (failed_ || read_failed()) return;
   if (sink_) {
     sink_->append(reinterpret_cast<const char*>(p), n);
     return;
@@ -172,6 +172,7 @@ bool OutStream::flush() {
   write_pending_range();
   if (len_ > 0) write_through(buf_.get(), len_);
   len_ = 0;
+  if (!converted_.empty()) write_shown();
   return !failed_;
 }
 
@@ -194,7 +195,8 @@ void OutStream::write_range(const InStream& in, int64_t offset, uint64_t n) {
     range_fd_ = failed_ ? -1 : fcntl(in.fd(), F_DUPFD_CLOEXEC, 0);
     range_from_ = offset;
     range_length_ = n;
-    if (range_fd_ < 0 && !failed_) copy_by_reads(in.fd(), offset, n);
+    range_of_ = in.file_id();
+    if (range_fd_ < 0 && !failed_) copy_by_reads(in.fd(), offset, n, in.file_id());
   }
   total_ += n;
   note_range(in, offset + static_cast<int64_t>(n));
@@ -208,7 +210,7 @@ void OutStream::write_pending_range() {
       !copy_in_kernel(range_fd_, &from, &n)) {
     kernel_refused_ = true;
   }
-  if (!failed_ && n > 0) copy_by_reads(range_fd_, from, n);
+  if (!failed_ && n > 0) copy_by_reads(range_fd_, from, n, range_of_);
   ::close(range_fd_);
   range_fd_ = -1;
 }
@@ -237,14 +239,18 @@ bool OutStream::copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n) {
 }
 
 // Reads that come up short (a file that shrank) end the range, as they end
-// the stream's own reads.
-void OutStream::copy_by_reads(int from_fd, int64_t offset, uint64_t n) {
+// the stream's own reads; a read that fails is the stream's read failure.
+void OutStream::copy_by_reads(int from_fd, int64_t offset, uint64_t n, const FileIdentity& file) {
   uint8_t chunk[kReadChunk];
-  while (n > 0 && !failed_) {
+  while (n > 0 && !failed_ && !read_failed()) {
     size_t want = n < kReadChunk ? static_cast<size_t>(n) : kReadChunk;
-    ssize_t got = pread(from_fd, chunk, want, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
+    ssize_t got = read_retrying(from_fd, chunk, want, offset);
+    if (got < 0) {
+      read_failure_ = file;
+      read_failure_.known = true;
+      return;
+    }
+    if (got == 0) return;
     write_through(chunk, static_cast<size_t>(got));
     offset += got;
     n -= static_cast<uint64_t>(got);
@@ -268,33 +274,44 @@ void OutStream::set_display_converter(std::unique_ptr<DisplayConverter> converte
   converter_ = std::move(converter);
 }
 
+// The converted bytes wait in converted_, after what a verbatim write put
+// there, and go out together.
 void OutStream::write_converted(const uint8_t* p, size_t n) {
-  converted_.clear();
   converter_->convert(p, n, &converted_);
-  write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
+  write_shown();
 }
 
+void OutStream::write_shown() {
+  write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
+  converted_.clear();
+}
+
+// The buffered bytes are converted first; the verbatim ones follow them in
+// converted_, which is written out once it is full (or at the next flush).
 void OutStream::write_verbatim(std::string_view s) {
   if (!converter_) {
     write(s);
     return;
   }
-  flush();
-  std::string text;
+  write_pending_range();
+  if (len_ > 0) converter_->convert(buf_.get(), len_, &converted_);
+  len_ = 0;
   for (char c : s) {
-    if (text_ && c == '\n') text += '\r';
-    text += c;
+    if (text_ && c == '\n') {
+      converted_ += '\r';
+      ++total_;
+    }
+    converted_ += c;
+    ++total_;
   }
-  write_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  total_ += text.size();
+  if (converted_.size() >= kBufferSize) write_shown();
 }
 
 // The stream is done: a lead byte still held is shown as U+FFFD.
 void OutStream::finish_conversion() {
   if (!converter_ || !converter_->holds_lead()) return;
-  converted_.clear();
   converter_->finish(&converted_);
-  write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
+  write_shown();
 }
 
 ssize_t read_retrying(int fd, void* p, size_t n, int64_t offset) {
@@ -320,7 +337,6 @@ bool write_all(int fd, const void* data, size_t n) {
   return true;
 }
 
-namespace {
 int make_unnamed_temp() {
   const char* dir = getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
@@ -334,7 +350,6 @@ int make_unnamed_temp() {
   if (fd >= 0) unlink(path.c_str());
   return fd;
 }
-}  // namespace
 
 int seekable_standard_input(int64_t* start, bool* owned) {
   off_t here = lseek(0, 0, SEEK_CUR);
@@ -347,9 +362,14 @@ int seekable_standard_input(int64_t* start, bool* owned) {
   if (fd < 0) return -1;
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[InStream::kBufferSize]);
   for (;;) {
-    ssize_t n = read(0, chunk.get(), InStream::kBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    ssize_t n = read_retrying(0, chunk.get(), InStream::kBufferSize, -1);
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      return kStandardInputUnread;
+    }
+    if (n == 0) break;
     if (!write_all(fd, chunk.get(), static_cast<size_t>(n))) {
       ::close(fd);
       return -1;

@@ -79,15 +79,67 @@ void DisplayConverter::finish(std::string* out) {
 }
 
 bool utf8_to_sjis(std::string_view utf8, std::string* out) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == kNoConversion) return false;
   out->clear();
+  std::unique_ptr<SjisFromUtf8> to_sjis = SjisFromUtf8::open();
+  if (!to_sjis) return false;
+  size_t taken = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  size_t left = utf8.size();
-  int err = iconv_append(cd, &p, &left, out);
-  iconv_close(cd);
-  if (err != 0) out->clear();
-  return err == 0;
+  if (to_sjis->convert(p, utf8.size(), out, &taken) == SjisFromUtf8::Stop::End) return true;
+  out->clear();
+  return false;
+}
+
+// The ranges of well-formed UTF-8 (RFC 3629): a start byte gives the number
+// of continuation bytes and the range of the first; the others are 80..BF.
+void Utf8Check::feed(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n && !bad_; ++i) {
+    uint8_t b = p[i];
+    if (need_ > 0) {
+      bad_ = b < lo_ || b > hi_;
+      --need_;
+      lo_ = 0x80;
+      hi_ = 0xBF;
+      continue;
+    }
+    if (b < 0x80) continue;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need_ = 2;
+      if (b == 0xE0) lo_ = 0xA0;
+      if (b == 0xED) hi_ = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need_ = 3;
+      if (b == 0xF0) lo_ = 0x90;
+      if (b == 0xF4) hi_ = 0x8F;
+    } else {
+      bad_ = true;
+    }
+  }
+}
+
+bool is_valid_utf8(std::string_view text) {
+  Utf8Check check;
+  check.feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return check.valid();
+}
+
+std::unique_ptr<SjisFromUtf8> SjisFromUtf8::open() {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == kNoConversion) return nullptr;
+  return std::unique_ptr<SjisFromUtf8>(new SjisFromUtf8(cd));
+}
+
+SjisFromUtf8::~SjisFromUtf8() { iconv_close(cd_); }
+
+SjisFromUtf8::Stop SjisFromUtf8::convert(const uint8_t* p, size_t n, std::string* out,
+                                         size_t* taken) {
+  const uint8_t* at = p;
+  size_t left = n;
+  int err = iconv_append(cd_, &at, &left, out);
+  *taken = static_cast<size_t>(at - p);
+  if (err == 0) return Stop::End;
+  return err == EINVAL ? Stop::Cut : Stop::NoForm;
 }
 
 }  // namespace kivo

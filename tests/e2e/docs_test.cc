@@ -141,8 +141,10 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
   for (const char* message :
        {"標準入力が不適当です", "がオープンできません", "ファイルの数が多すぎます",
         "レコードの数が多すぎます", "メモリ不足です", "不適切な行が見つかりました",
-        "の上書きに失敗しました", "KIVO.$$$", "#INDEX", "KIVO_CHARSET=", "は使えません", "引数",
-        "を変換できません"})
+        "の上書きに失敗しました", "KIVO.$$$", "#INDEX",
+        "KIVO_CHARSET=", "は使えません(sjis, utf-8, auto)", "引数", "を変換できません",
+        "を -o で使うには KIVO_CHARSET=utf-8 か KIVO_CHARSET=sjis を指定してください",
+        "行目を変換できません", "標準入力"})
     EXPECT_NE(page_.find(message), std::string::npos) << message;
 }
 
