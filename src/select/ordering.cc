@@ -62,6 +62,15 @@ int comb_pass(RecordSlot** e, int n, int gap) {
   return swaps;
 }
 
+// The gap of the next comb sort pass after `gap`: gap * 10 / 13, with 9 and
+// 10 raised to 11 and 0 raised to 1.
+int next_comb_gap(int gap) {
+  gap = gap * 10 / 13;
+  if (gap == 9 || gap == 10) return 11;
+  if (gap == 0) return 1;
+  return gap;
+}
+
 template <bool kNumeric>
 void comb_sort(RecordSlot** e, int n) {
   for (int gap = n;;) {
@@ -148,13 +157,6 @@ int16_t key_value(const char* key) {
 int compare_keys(const char* a, const char* b, bool numeric) {
   if (numeric) return key_value(a) - key_value(b);
   return compare_key_bytes(a, b);
-}
-
-int next_comb_gap(int gap) {
-  gap = gap * 10 / 13;
-  if (gap == 9 || gap == 10) return 11;
-  if (gap == 0) return 1;
-  return gap;
 }
 
 void sort_records(RecordTable& table, int n, bool numeric, Allocator alloc) {

@@ -17,10 +17,6 @@ int16_t key_value(const char* key);
 // bytes (unsigned, over at most 30) or, when `numeric` (-kn), 16-bit numbers.
 int compare_keys(const char* a, const char* b, bool numeric);
 
-// The gap of the next comb sort pass after `gap`: gap * 10 / 13, with 9 and
-// 10 raised to 11 and 0 raised to 1.
-int next_comb_gap(int gap);
-
 // Sorts the whole index (selected or not) by key (as numbers when
 // `numeric`), then file offset. The order is total, so the result is fully
 // determined: what the comb sort gives, which is what runs when no memory is

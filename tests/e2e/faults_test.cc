@@ -49,30 +49,26 @@ TEST(OutputErrors, StandardOutputOnDevFullEndsWithStatusOne) {
 }
 
 TEST(LargeFiles, RecordsBeyondTheTwoAndFourGiBMarksAreFoundAndWritten) {
-  // A sparse file: NUL bytes up to a record just past 2 GiB, more NUL bytes
-  // (its second line), then two records just past 4 GiB. It lies outside
-  // the runner's folder, whose files the runner would read back.
+  // A sparse file: NUL bytes up to a record just past 2 GiB, then a record
+  // without a key whose second line is more NUL bytes, then two records just
+  // past 4 GiB. It lies outside the runner's folder, whose files the runner
+  // would read back. One run reads it: the key (field 2) of every record is
+  // read in the scan, -kw drops "far", -s and -r put the rest in reverse key
+  // order, and the format reads every record again from its offset for
+  // fields, numbers and the copy of the whole record. The keyless record
+  // is never selected, so no output holds its 2 GiB line.
   ScratchFolder own("kivo-faults");
   const std::string big = own.at("big");
-  write_at(big, (int64_t{1} << 31) - 2, "\r\n@mid m\r\n");
+  write_at(big, (int64_t{1} << 31) - 2, "\r\n@mid m\r\n@pad\r\n");
   write_at(big, (int64_t{1} << 32) - 2, "\r\n@far b\r\n@end a\r\n");
-  struct Case {
-    std::vector<std::string> args;
-    std::string out;
-  };
-  for (const Case& c : {
-           Case{{"-s", "-e", "$n $11.$N$m", "BIG"},
-                "    5 end00001\r\n    4 far00002\r\n    2 mid00003\r\n"},
-           Case{{"-k", "far", "BIG"}, "@far b\r\n"},
-           Case{{"-r", "-e", "$12.$f$m", "BIG"}, "aBIG\r\nbBIG\r\nmBIG\r\n"},
-       }) {
-    SCOPED_TRACE(c.args[1]);
-    Result r = run({.args = c.args, .symlinks = {"BIG=" + big}, .timeout_seconds = 240});
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, c.out);
-  }
+  Result r =
+      run({.args = {"-a12", "-kw", "-k", "[am]", "-s", "-r", "-e", "$n $11.$12.$f$N|$0", "BIG"},
+           .symlinks = {"BIG=" + big},
+           .timeout_seconds = 240});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "    2 midmBIG00001|@mid m\r\n    6 endaBIG00002|@end a\r\n");
 }
 
 std::string numbered_records(int n) {
@@ -177,40 +173,53 @@ struct BigInputs {
   }
 };
 
-TEST(HostileInput, HugeLinesAndGarbageNeitherCrashNorHangAndMemoryStaysFlat) {
+// Runs kivo on one of the big inputs with each of `runs`' arguments, after a
+// run on the small input that gives the baseline memory. Outputs stay small:
+// the peak memory of a child also counts the pages it shared with this
+// process before its exec, so this process must not grow. Each input is a
+// test of its own, so that the suite runs them side by side.
+void expect_no_crash_no_hang_flat_memory(const char* file,
+                                         const std::vector<std::vector<std::string>>& runs) {
   BigInputs big;
-  struct Case {
-    const char* file;
-    std::vector<std::string> args;
-  };
-  // Outputs stay small: the peak memory of a child also counts the pages it
-  // shared with this process before its exec, so this process must not grow.
-  const Case cases[] = {
-      {"small", {"-c", "-s"}},
-      {"line", {"-e", "$n$N$m"}},
-      {"line", {"-s", "-dl", "-K", "zz", "-e", "$12.$11L05$1P0102$11+"}},
-      {"leads", {"-c", "-e", "$11R10$11C40$n$m"}},
-      {"leads", {"-K", "\x81\x81\x81", "-df", "-u"}},
-      {"comment", {"-c"}},
-      {"comment", {"-i"}},
-      {"crs", {"-c"}},
-      {"crs", {"-@", "", "-s", "-e", "$11.$m"}},
-      {"garbage", {}},
-      {"garbage", {"-c", "-s", "-dl", "-e", "$12+$s1/x/.$ss/\x81/\x82/-"}},
-      {"garbage", {"-@", "", "-,", "\x82\xA0", "-K", "\x82", "-a23"}},
-      {"garbage", {"-T"}},
-  };
-  long baseline_kb = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " " + (c.args.empty() ? "" : c.args[0]));
-    Result r = big.run_on(c.file, c.args);
+  Result small = big.run_on("small", {"-c", "-s"});
+  EXPECT_FALSE(small.timed_out);
+  EXPECT_TRUE(small.status == 0 || small.status == 1) << small.status;
+  const long baseline_kb = small.max_rss_kb;
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(std::string(file) + " " + (args.empty() ? "" : args[0]));
+    Result r = big.run_on(file, args);
     EXPECT_FALSE(r.timed_out);
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
-    if (baseline_kb == 0) baseline_kb = r.max_rss_kb;
     // Nothing holds a line or a file in memory: 50 MB inputs cost no more
     // than a small one, give or take the allocator's slack.
     EXPECT_LT(r.max_rss_kb, baseline_kb + 16 * 1024) << "peak " << r.max_rss_kb << " kB";
   }
+}
+
+TEST(HostileInput, HugeRecordLineNeitherCrashesNorHangsAndMemoryStaysFlat) {
+  expect_no_crash_no_hang_flat_memory(
+      "line", {{"-e", "$n$N$m"}, {"-s", "-dl", "-K", "zz", "-e", "$12.$11L05$1P0102$11+"}});
+}
+
+TEST(HostileInput, LeadBytesAllAlongNeitherCrashNorHangAndMemoryStaysFlat) {
+  expect_no_crash_no_hang_flat_memory(
+      "leads", {{"-c", "-e", "$11R10$11C40$n$m"}, {"-K", "\x81\x81\x81", "-df", "-u"}});
+}
+
+TEST(HostileInput, HugeCommentLineNeitherCrashesNorHangsAndMemoryStaysFlat) {
+  expect_no_crash_no_hang_flat_memory("comment", {{"-c"}, {"-i"}});
+}
+
+TEST(HostileInput, OnlyCrBytesNeitherCrashNorHangAndMemoryStaysFlat) {
+  expect_no_crash_no_hang_flat_memory("crs", {{"-c"}, {"-@", "", "-s", "-e", "$11.$m"}});
+}
+
+TEST(HostileInput, GarbageNeitherCrashesNorHangsAndMemoryStaysFlat) {
+  expect_no_crash_no_hang_flat_memory("garbage",
+                                      {{},
+                                       {"-c", "-s", "-dl", "-e", "$12+$s1/x/.$ss/\x81/\x82/-"},
+                                       {"-@", "", "-,", "\x82\xA0", "-K", "\x82", "-a23"},
+                                       {"-T"}});
 }
 
 TEST(HostileInput, HugeLinesComeOutWhole) {

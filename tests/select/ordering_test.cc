@@ -69,24 +69,6 @@ TEST(CompareKeys, BytesAndNumbers) {
   }
 }
 
-std::vector<int> gaps_from(int n, int passes) {
-  std::vector<int> gaps;
-  int gap = n;
-  for (int i = 0; i < passes; ++i) gaps.push_back(gap = next_comb_gap(gap));
-  return gaps;
-}
-
-TEST(CombSort, GapSequence) {
-  EXPECT_EQ(gaps_from(100, 15),
-            (std::vector<int>{76, 58, 44, 33, 25, 19, 14, 11, 8, 6, 4, 3, 2, 1, 1}));
-  EXPECT_EQ(gaps_from(12, 1), std::vector<int>{11});
-  EXPECT_EQ(gaps_from(13, 1), std::vector<int>{11});
-  EXPECT_EQ(gaps_from(14, 1), std::vector<int>{11});
-  EXPECT_EQ(gaps_from(10, 1), std::vector<int>{7});
-  EXPECT_EQ(gaps_from(1, 2), (std::vector<int>{1, 1}));
-  EXPECT_EQ(gaps_from(0, 1), std::vector<int>{1});
-}
-
 // A table whose slot i has key keys[i] and file offset 10 * i.
 std::unique_ptr<RecordTable> make_table(const std::vector<std::string>& keys) {
   auto table = RecordTable::allocate();
@@ -206,6 +188,25 @@ TEST(CombSort, LongKeysThatTieInTheirFirstBytesOrderByTheRestThenOffset) {
       sort_records(*table, n, numeric, alloc);
       ASSERT_EQ(std::vector<RecordSlot*>(table->entries(), table->entries() + n), want)
           << numeric << (alloc == nullptr ? "" : ", without memory for the fast sort");
+    }
+  }
+}
+
+// Every small table, reversed, sorted by the comb sort alone: its passes
+// shrink to a gap of 1 and go on until nothing moves, whatever the size
+// (the sizes whose next gap would be 9 or 10 included).
+TEST(CombSort, SmallTablesWithoutMemoryForTheFastSortEndSorted) {
+  for (int n = 2; n <= 40; ++n) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(std::string(1, static_cast<char>('a' + i % 7)));
+    auto table = make_table(keys);
+    reverse_records(*table, n);
+    sort_records(*table, n, false, no_memory);
+    for (int i = 1; i < n; ++i) {
+      const RecordSlot& a = table->slot(i - 1);
+      const RecordSlot& b = table->slot(i);
+      int c = compare_keys(a.key, b.key, false);
+      ASSERT_TRUE(c < 0 || (c == 0 && a.offset < b.offset)) << n << " entries, at " << i;
     }
   }
 }
