@@ -10,7 +10,11 @@
 // checked against the same character walk, and whatever the window cannot
 // decide (a line that runs past it, an unusual string or record mark) goes
 // through the character-by-character search, so both give the same result on
-// any input. No record text is copied.
+// any input. No record text is copied. Both are linear in the text and the
+// string: the character walk matches with a string automaton (a mismatch
+// after a partial match never reads the text again), and the window finds a
+// short string by memchr for its rarest byte, a long one with the same
+// automaton over the bytes.
 #pragma once
 
 #include <cstdint>
