@@ -182,7 +182,6 @@ bool OutStream::flush() {
 // kKernelCopyMin are not worth the system calls and go through plain reads.
 
 namespace {
-constexpr uint64_t kKernelCopyMin = 64 * 1024;
 constexpr size_t kReadChunk = 16 * 1024;  // bytes of a plain read of a range
 }  // namespace
 
@@ -197,7 +196,7 @@ void OutStream::write_range(const InStream& in, int64_t offset, uint64_t n) {
     if (range_fd_ < 0 && !failed_) copy_by_reads(in.fd(), offset, n);
   }
   total_ += n;
-  note_range(in, offset + static_cast<int64_t>(n));
+  note_range(in, offset, offset + static_cast<int64_t>(n));
 }
 
 void OutStream::write_pending_range() {

@@ -240,13 +240,26 @@ class OutStream {
   bool kernel_copies_allowed() const {
     return fd_ >= 0 && !text_ && sink_ == nullptr && converter_ == nullptr;
   }
+  // Ranges at least this long are worth copying in the kernel.
+  static constexpr uint64_t kKernelCopyMin = 64 * 1024;
   // Were the last bytes written those of `in`'s file up to `offset`?
   bool follows_range(const InStream& in, int64_t offset) const {
     return range_file_.known && range_file_ == in.file_id() && range_end_ == offset &&
            range_total_ == total_;
   }
-  // Tells the stream that the bytes just written were `in`'s file up to `end`.
-  void note_range(const InStream& in, int64_t end) {
+  // The bytes of the file written one range after another up to the last
+  // one (see follows_range), however they went out.
+  uint64_t range_run() const { return static_cast<uint64_t>(range_end_ - range_run_from_); }
+  // Does a range wait to be copied (see write_range), which a range that
+  // follows on joins?
+  bool range_waiting() const { return range_fd_ >= 0; }
+  // Tells the stream that the bytes just written were `in`'s file from
+  // `from` up to `end`.
+  void note_range(const InStream& in, int64_t from, int64_t end) {
+    const bool run_goes_on =
+        range_file_.known && range_file_ == in.file_id() && range_end_ == from &&
+        range_total_ + static_cast<uint64_t>(end - from) == total_;
+    if (!run_goes_on) range_run_from_ = from;
     range_file_ = in.file_id();
     range_end_ = end;
     range_total_ = total_;
@@ -292,6 +305,7 @@ class OutStream {
   FileIdentity range_file_;
   int64_t range_end_ = -1;
   uint64_t range_total_ = 0;
+  int64_t range_run_from_ = -1;  // where the run of ranges up to range_end_ began
 };
 
 // One read of at most n bytes into p at `offset` (pread), or at the

@@ -520,14 +520,19 @@ void copy_bytes(InStream& in, OutStream& out, uint64_t n) {
 void copy_known_bytes(InStream& in, OutStream& out, int64_t offset, uint64_t n) {
   const int64_t end = offset + static_cast<int64_t>(n);
   if (in.fd() >= 0 && out.kernel_copies_allowed()) {
-    if (out.follows_range(in, offset)) {
+    // In the kernel: a long text, or one that makes a run of texts long.
+    // Shorter ones go through the stream's buffer (most often they are
+    // still in it), with no system call of their own.
+    const bool follows = out.follows_range(in, offset);
+    if (n >= OutStream::kKernelCopyMin ||
+        (follows && (out.range_waiting() || out.range_run() + n >= OutStream::kKernelCopyMin))) {
       out.write_range(in, offset, n);
       in.seek(end);
       return;
     }
     in.seek(offset);
     copy_bytes(in, out, n);
-    out.note_range(in, end);
+    out.note_range(in, offset, end);
     return;
   }
   in.seek(offset);
