@@ -186,7 +186,7 @@ constexpr size_t kReadChunk = 16 * 1024;  // bytes of a plain read of a range
 }  // namespace
 
 void OutStream::write_range(const InStream& in, int64_t offset, uint64_t n) {
-  if (range_fd_ >= 0 && len_ == 0 && follows_range(in, offset)) {
+  if (range_waits_at(in, offset)) {
     range_length_ += n;
   } else {
     flush();

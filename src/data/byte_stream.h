@@ -250,9 +250,13 @@ class OutStream {
   // The bytes of the file written one range after another up to the last
   // one (see follows_range), however they went out.
   uint64_t range_run() const { return static_cast<uint64_t>(range_end_ - range_run_from_); }
-  // Does a range wait to be copied (see write_range), which a range that
-  // follows on joins?
-  bool range_waiting() const { return range_fd_ >= 0; }
+  // Does a range of `in`'s file that ends at `offset` wait to be copied (see
+  // write_range), with nothing written after it, so that a range from
+  // `offset` on joins it?
+  bool range_waits_at(const InStream& in, int64_t offset) const {
+    return range_fd_ >= 0 && len_ == 0 && follows_range(in, offset) &&
+           range_from_ + static_cast<int64_t>(range_length_) == offset;
+  }
   // Tells the stream that the bytes just written were `in`'s file from
   // `from` up to `end`.
   void note_range(const InStream& in, int64_t from, int64_t end) {

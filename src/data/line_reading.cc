@@ -525,7 +525,7 @@ void copy_known_bytes(InStream& in, OutStream& out, int64_t offset, uint64_t n) 
     // still in it), with no system call of their own.
     const bool follows = out.follows_range(in, offset);
     if (n >= OutStream::kKernelCopyMin ||
-        (follows && (out.range_waiting() || out.range_run() + n >= OutStream::kKernelCopyMin))) {
+        (follows && (out.range_waits_at(in, offset) || out.range_run() + n >= OutStream::kKernelCopyMin))) {
       out.write_range(in, offset, n);
       in.seek(end);
       return;

@@ -1,8 +1,12 @@
 #include "pipeline/pipeline.h"
 
+#include <string.h>
+
 #include <memory>
+#include <vector>
 
 #include "options/messages.h"
+#include "data/range_batch.h"
 #include "data/record_scan.h"
 #include "output/head_pass.h"
 #include "output/record_output.h"
@@ -27,13 +31,25 @@ void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
     head_pass(options, in, out, table, n, name);
     run.flags &= static_cast<uint16_t>(~HEAD_PENDING);
   }
+  // With the format "$0" a record of clean text is its text as it stands
+  // in the file: a run of such records goes out as ranges of the file,
+  // read in batches when they are out of file order.
+  const bool whole_text = strcmp(run.format(), "$0") == 0;
+  std::vector<KnownRange> texts;
   for (int i = 0; i < n && !out.failed(); ++i) {
     const RecordSlot& slot = table.slot(i);
     if (!(slot.flags & SELECTED)) continue;
     ++run.output_count;
+    if (whole_text && slot.clean_length > 0) {
+      texts.push_back({slot.offset, slot.clean_length});
+      continue;
+    }
+    copy_known_ranges(in, out, texts);
+    texts.clear();
     RecordOutput how{run.format(), options.syntax, run.other_files, name, run.output_count};
     write_record(in, out, slot, how);
   }
+  copy_known_ranges(in, out, texts);
 }
 
 bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* name,

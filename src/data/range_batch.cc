@@ -1,0 +1,97 @@
+#include "data/range_batch.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "data/line_reading.h"
+
+namespace kivo {
+
+namespace {
+
+// Bytes a batch holds at most, and the longest text read into one; a longer
+// text goes out on its own.
+constexpr size_t kBatchBytes = 256 * 1024;
+constexpr uint32_t kLongestBatched = 16 * 1024;
+
+// Reads up to n bytes from `offset` on into p through the stream's buffer.
+// Returns the bytes read (fewer at the end of the file or after a failed
+// read).
+size_t read_known(InStream& in, int64_t offset, uint8_t* p, size_t n) {
+  in.seek(offset);
+  size_t got = 0;
+  while (got < n) {
+    std::span<const uint8_t> w = in.window();
+    if (w.empty()) break;
+    const size_t k = w.size() < n - got ? w.size() : n - got;
+    memcpy(p + got, w.data(), k);
+    in.advance(k);
+    got += k;
+  }
+  return got;
+}
+
+bool in_file_order(std::span<const KnownRange> ranges) {
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].offset < ranges[i - 1].offset) return false;
+  }
+  return true;
+}
+
+// One batch out of file order: read in file order, written in their own.
+void copy_batch(InStream& in, OutStream& out, std::span<const KnownRange> batch, uint8_t* buf,
+                std::vector<uint32_t>& order, std::vector<size_t>& at, std::vector<size_t>& got) {
+  const size_t n = batch.size();
+  order.resize(n);
+  at.resize(n);
+  got.resize(n);
+  size_t used = 0;
+  for (size_t i = 0; i < n; ++i) {
+    order[i] = static_cast<uint32_t>(i);
+    at[i] = used;
+    used += batch[i].length;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return batch[a].offset < batch[b].offset; });
+  for (uint32_t i : order) got[i] = read_known(in, batch[i].offset, buf + at[i], batch[i].length);
+  for (size_t i = 0; i < n; ++i) out.write(buf + at[i], got[i]);
+  if (in.fd() >= 0 && out.kernel_copies_allowed()) {
+    const KnownRange& last = batch[n - 1];
+    out.note_range(in, last.offset, last.offset + last.length);
+  }
+}
+
+}  // namespace
+
+void copy_known_ranges(InStream& in, OutStream& out, std::span<const KnownRange> ranges) {
+  std::unique_ptr<uint8_t[]> buf;
+  std::vector<uint32_t> order;
+  std::vector<size_t> at;
+  std::vector<size_t> got;
+  size_t i = 0;
+  while (i < ranges.size() && !out.failed()) {
+    // The batch: the short texts from i on, as many as the buffer holds.
+    size_t j = i;
+    size_t bytes = 0;
+    while (j < ranges.size() && ranges[j].length <= kLongestBatched &&
+           bytes + ranges[j].length <= kBatchBytes) {
+      bytes += ranges[j++].length;
+    }
+    const std::span<const KnownRange> batch = ranges.subspan(i, j - i);
+    if (batch.size() < 2 || in_file_order(batch)) {
+      // In file order the texts join into runs that the stream copies best.
+      const size_t end = j > i ? j : i + 1;
+      for (size_t k = i; k < end; ++k) copy_known_bytes(in, out, ranges[k].offset, ranges[k].length);
+      i = end;
+      continue;
+    }
+    if (!buf) buf.reset(new uint8_t[kBatchBytes]);
+    copy_batch(in, out, batch, buf.get(), order, at, got);
+    i = j;
+  }
+}
+
+}  // namespace kivo
