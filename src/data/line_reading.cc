@@ -257,6 +257,15 @@ size_t eventless_steps(const uint8_t* p, size_t n, uint8_t first, int* lfs, size
   return steps(p, n, first, lfs, last);
 }
 
+// Does the block at p hold an event (see plain_run; the byte before p is
+// not looked at)? REQUIRES: p[0..kBlock] readable, p[0] is not an LF.
+bool event_in_first_block(const uint8_t* p, uint8_t first) {
+  const BlockMasks m = block_masks(p, first);
+  const uint64_t lf_next = m.lf >> 1 | static_cast<uint64_t>(p[kBlock] == '\n') << 63;
+  const uint64_t first_next = m.first >> 1 | static_cast<uint64_t>(p[kBlock] == first) << 63;
+  return ((m.cr & ~lf_next) | (m.lf & ~(m.cr << 1)) | (m.lf & (lf_next | first_next))) != 0;
+}
+
 // The length of the whole clean lines at the start of w (a line start) that
 // classification calls plain; sets *lines to their number. A line is passed
 // when the window holds it to its first LF, that LF follows a CR and no other
@@ -273,7 +282,12 @@ size_t plain_run(std::span<const uint8_t> w, uint8_t first, int* lines) {
   int count = 0;
   size_t passed = 0;  // the start of the line after the last LF passed
   size_t last_lf_step = n;
-  const size_t quick = eventless_steps(p, n, first, &count, &last_lf_step);
+  // The steps look at a whole step before they answer: not worth it when
+  // the first block already holds an event, as a record of short lines
+  // does (the next record line comes within a block or two).
+  const size_t quick = n > kQuickStep && event_in_first_block(p, first)
+                           ? 0
+                           : eventless_steps(p, n, first, &count, &last_lf_step);
   if (last_lf_step < quick) {
     const void* lf = memrchr(p + last_lf_step, '\n', kQuickStep);
     passed = static_cast<const uint8_t*>(lf) - p + 1;

@@ -82,9 +82,17 @@ void copy_known_ranges(InStream& in, OutStream& out, std::span<const KnownRange>
     }
     const std::span<const KnownRange> batch = ranges.subspan(i, j - i);
     if (batch.size() < 2 || in_file_order(batch)) {
-      // In file order the texts join into runs that the stream copies best.
+      // In file order the texts join into runs that the stream copies best;
+      // texts that follow on in the file go as one.
       const size_t end = j > i ? j : i + 1;
-      for (size_t k = i; k < end; ++k) copy_known_bytes(in, out, ranges[k].offset, ranges[k].length);
+      for (size_t k = i; k < end;) {
+        const int64_t from = ranges[k].offset;
+        uint64_t n = ranges[k].length;
+        for (++k; k < end && ranges[k].offset == from + static_cast<int64_t>(n); ++k) {
+          n += ranges[k].length;
+        }
+        copy_known_bytes(in, out, from, n);
+      }
       i = end;
       continue;
     }
