@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include "data/lookahead.h"
+
 namespace kivo {
 
 namespace {
@@ -22,6 +24,8 @@ FileIdentity identity_of(int fd) {
 }
 
 }  // namespace
+
+InStream::InStream() = default;
 
 InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
     : fd_(fd),
@@ -61,7 +65,7 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     base_ = o.base_;
     cur_ = std::exchange(o.cur_, nullptr);
     end_ = std::exchange(o.end_, nullptr);
-    ahead_ = o.ahead_;
+    ahead_ = std::move(o.ahead_);
     file_id_ = std::exchange(o.file_id_, FileIdentity());
   }
   return *this;

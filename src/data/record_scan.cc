@@ -7,6 +7,7 @@
 
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
+#include "data/plain_lines.h"
 
 namespace kivo {
 
