@@ -143,6 +143,14 @@ class InStream {
   }
   // REQUIRES: n <= window().size().
   void advance(size_t n) { cur_ += n; }
+  // The n bytes from `from` on when they are all buffered, else an empty
+  // span. The span is valid until the next read or seek.
+  std::span<const uint8_t> buffered(int64_t from, size_t n) const {
+    if (from < base_ || static_cast<uint64_t>(from - base_) + n > static_cast<size_t>(end_ - buf_.get())) {
+      return {};
+    }
+    return {buf_.get() + (from - base_), n};
+  }
   // The bytes from `from` up to the current position when they are all still
   // buffered, else an empty span. REQUIRES: from <= tell().
   std::span<const uint8_t> behind(int64_t from) const {

@@ -178,6 +178,11 @@ size_t copy_field(InStream& in, uint16_t separator, char* buf, size_t m) {
   return count;
 }
 
+size_t copy_field_only(InStream& in, uint16_t separator, char* buf, size_t m) {
+  bool rest_of_line = false;
+  return copy_field_start(in, separator, buf, m, &rest_of_line);
+}
+
 bool position_line_by_content(InStream& in, const RecordSyntax& syntax, const char* s,
                               NextLine next) {
   char copy[kFieldCompareBytes + 1];

@@ -41,6 +41,13 @@ bool in_file_order(std::span<const KnownRange> ranges) {
   return true;
 }
 
+// As copy_known_bytes tells the output which text of the file it wrote last.
+void note_last(const InStream& in, OutStream& out, const KnownRange& last) {
+  if (in.fd() >= 0 && out.kernel_copies_allowed()) {
+    out.note_range(in, last.offset, last.offset + last.length);
+  }
+}
+
 // One batch out of file order: read in file order, written in their own.
 void copy_batch(InStream& in, OutStream& out, std::span<const KnownRange> batch, uint8_t* buf,
                 std::vector<uint32_t>& order, std::vector<size_t>& at, std::vector<size_t>& got) {
@@ -54,14 +61,21 @@ void copy_batch(InStream& in, OutStream& out, std::span<const KnownRange> batch,
     at[i] = used;
     used += batch[i].length;
   }
+  // Texts that are all in the stream's buffer go out from there.
+  bool all_buffered = true;
+  for (size_t i = 0; i < n && all_buffered; ++i) {
+    all_buffered = !in.buffered(batch[i].offset, batch[i].length).empty();
+  }
+  if (all_buffered) {
+    for (const KnownRange& r : batch) out.write(in.buffered(r.offset, r.length).data(), r.length);
+    note_last(in, out, batch[n - 1]);
+    return;
+  }
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return batch[a].offset < batch[b].offset; });
   for (uint32_t i : order) got[i] = read_known(in, batch[i].offset, buf + at[i], batch[i].length);
   for (size_t i = 0; i < n; ++i) out.write(buf + at[i], got[i]);
-  if (in.fd() >= 0 && out.kernel_copies_allowed()) {
-    const KnownRange& last = batch[n - 1];
-    out.note_range(in, last.offset, last.offset + last.length);
-  }
+  note_last(in, out, batch[n - 1]);
 }
 
 }  // namespace

@@ -13,14 +13,6 @@ namespace kivo {
 
 namespace {
 
-// REQUIRES: key holds at most kKeyBytes bytes before its NUL. The slot's
-// key is zero after the NUL (see RecordSlot).
-void select_with(RecordSlot& slot, const char* key) {
-  memset(slot.key, 0, sizeof slot.key);
-  memcpy(slot.key, key, strlen(key));
-  slot.flags = SELECTED;
-}
-
 // The field of the line the stream stands at (its start) that the address
 // names, by number or by content, becomes the key. Returns false when the
 // line has no such field.
@@ -29,9 +21,12 @@ bool select_field(InStream& in, uint16_t separator, const Address& address, Reco
                    ? position_field_by_content(in, separator, address.field_string)
                    : position_field(in, separator, address.address_field);
   if (!found) return false;
+  // The slot's key is all zero still (see RecordSlot): the copy goes in as
+  // it is. Where the stream is left does not matter, the scan seeks on.
   char copy[kKeyBytes + 1];
-  copy_field(in, separator, copy, kKeyBytes);
-  select_with(slot, copy);
+  const size_t n = copy_field_only(in, separator, copy, kKeyBytes);
+  memcpy(slot.key, copy, n);
+  slot.flags = SELECTED;
   return true;
 }
 

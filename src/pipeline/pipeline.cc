@@ -17,6 +17,11 @@
 
 namespace kivo {
 
+namespace {
+// Record texts handed to the output at once (their list stays small).
+constexpr size_t kTextsAtOnce = 4096;
+}  // namespace
+
 void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
                   const char* name) {
   const Options& options = run.options;
@@ -41,7 +46,12 @@ void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
     if (!(slot.flags & SELECTED)) continue;
     ++run.output_count;
     if (whole_text && slot.clean_length > 0) {
+      if (texts.empty()) texts.reserve(kTextsAtOnce);
       texts.push_back({slot.offset, slot.clean_length});
+      if (texts.size() == kTextsAtOnce) {
+        copy_known_ranges(in, out, texts);
+        texts.clear();
+      }
       continue;
     }
     copy_known_ranges(in, out, texts);
