@@ -64,7 +64,7 @@ void close_record(RecordSlot* open, bool clean, int64_t end) {
 }  // namespace
 
 bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
-                  const Address& address, int* records) {
+                  const Address& address, int* records, const RecordPassed& passed) {
   const std::string_view mark = syntax.record_mark;
   const bool lf_in_mark = mark.find('\n') != std::string_view::npos;
   uint16_t line = 0;
@@ -78,7 +78,13 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
     int64_t after = 0;
     LineKind kind = classify_line(in, mark, &after);
     const int64_t next = in.tell();
-    if (kind != LineKind::Plain) close_record(open, clean, start);
+    if (kind != LineKind::Plain) {
+      close_record(open, clean, start);
+      if (open != nullptr && passed) {
+        passed(*open, kind == LineKind::End ? -1 : start);
+        if (kind == LineKind::End) in.seek_to_end(next);  // a record line is sought below
+      }
+    }
     if (kind == LineKind::End) {
       *records = n;
       return true;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "options/messages.h"
@@ -23,11 +24,11 @@ constexpr size_t kTextsAtOnce = 4096;
 }  // namespace
 
 void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const char* name) {
+                  const char* name, bool searched) {
   const Options& options = run.options;
   run.had_records = true;
   if (*options.keyword != '\0') keyword_filter(options, table, n);
-  if (*options.search_string != '\0') string_filter(options, in, table, n);
+  if (*options.search_string != '\0' && !searched) string_filter(options, in, table, n);
   if (options.has(SORT)) sort_records(table, n, options.has(KEY_NUMERIC));
   if (options.has(REVERSE)) reverse_records(table, n);
   if (options.has(INVERT)) invert_selection(table, n);
@@ -69,14 +70,39 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* 
     report_error(run.errors, ERR_NO_MEMORY);
     return false;
   }
+  // -K searches each record as soon as the scan has passed it, while its
+  // text is still in the stream's buffer, so that the file is read once; a
+  // record the buffer no longer holds whole is searched after the scan.
+  // Each step before the output only ever clears the selected flag, so the
+  // search may come first.
+  std::unique_ptr<RecordSearch> search;
+  std::vector<std::pair<RecordSlot*, int64_t>> later;
+  RecordPassed passed;
+  if (*run.options.search_string != '\0') {
+    search.reset(new RecordSearch(run.options.search_string, run.options.syntax.record_mark));
+    passed = [&](RecordSlot& slot, int64_t next_record) {
+      if (!(slot.flags & SELECTED)) return;
+      const int64_t end = next_record >= 0 ? next_record : in.tell();
+      if (in.buffered(slot.offset, static_cast<size_t>(end - slot.offset)).empty()) {
+        later.emplace_back(&slot, next_record);
+      } else if (!search->contains(in, slot.offset, next_record)) {
+        slot.flags &= static_cast<uint8_t>(~SELECTED);
+      }
+    };
+  }
   int n = 0;
-  if (!scan_records(in, *table, run.options.syntax, run.options.address, &n)) {
+  if (!scan_records(in, *table, run.options.syntax, run.options.address, &n, passed)) {
     report_error(run.errors, ERR_TOO_MANY_RECORDS);
     return false;
   }
+  for (const auto& [slot, next_record] : later) {
+    if (!search->contains(in, slot->offset, next_record)) {
+      slot->flags &= static_cast<uint8_t>(~SELECTED);
+    }
+  }
   if (n == 0) return true;
   if (preselect) preselect(*table, n);
-  run_pipeline(run, in, out, *table, n, name);
+  run_pipeline(run, in, out, *table, n, name, search != nullptr);
   return true;
 }
 

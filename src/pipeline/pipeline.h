@@ -12,9 +12,10 @@
 namespace kivo {
 
 // REQUIRES: n >= 1 records of `in` fill `table`. `name` is what $f and the
-// table of contents show (may be empty).
+// table of contents show (may be empty). `searched`: the -K search has been
+// applied already (during the scan).
 void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const char* name);
+                  const char* name, bool searched = false);
 
 // A step between the scan and the pipeline (tag mode keeps only the tagged
 // records selected); it gets the table and its n >= 1 records.

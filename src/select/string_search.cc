@@ -280,27 +280,39 @@ bool search_record(InStream& in, const LinearMatch<uint16_t>& chars, std::string
 
 }  // namespace
 
+struct RecordSearch::Prepared {
+  std::string_view mark;
+  Needle needle;
+  bool windowed = false;
+  LinearMatch<uint16_t> chars;
+};
+
+RecordSearch::RecordSearch(const char* s, std::string_view mark) : prepared_(new Prepared) {
+  prepared_->mark = mark;
+  prepared_->windowed = prepare_needle(s, mark, &prepared_->needle);
+  prepared_->chars = char_match(s);
+}
+
+RecordSearch::~RecordSearch() = default;
+
+bool RecordSearch::contains(InStream& in, int64_t offset, int64_t next_record) const {
+  const Prepared& p = *prepared_;
+  in.seek(offset);
+  return search_record(in, p.chars, p.mark, p.windowed ? &p.needle : nullptr, next_record);
+}
+
 void string_filter(const Options& options, InStream& in, RecordTable& table, int n) {
-  // The string is looked at once for all records: its length must not
-  // count once per record.
-  const char* s = options.search_string;
-  const std::string_view mark = options.syntax.record_mark;
-  Needle nd;
-  const bool windowed = prepare_needle(s, mark, &nd);
-  const LinearMatch<uint16_t> chars = char_match(s);
+  const RecordSearch search(options.search_string, options.syntax.record_mark);
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
     if (!(slot.flags & SELECTED)) continue;
     int64_t next = i + 1 < n ? table.slot(i + 1).offset : -1;
-    in.seek(slot.offset);
-    if (!search_record(in, chars, mark, windowed ? &nd : nullptr, next)) slot.flags &= ~SELECTED;
+    if (!search.contains(in, slot.offset, next)) slot.flags &= ~SELECTED;
   }
 }
 
 bool string_search(InStream& in, const char* s, std::string_view mark, int64_t next_record) {
-  Needle nd;
-  const bool windowed = prepare_needle(s, mark, &nd);
-  return search_record(in, char_match(s), mark, windowed ? &nd : nullptr, next_record);
+  return RecordSearch(s, mark).contains(in, in.tell(), next_record);
 }
 
 }  // namespace kivo

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "options/options.h"
@@ -25,6 +26,24 @@
 #include "data/record_table.h"
 
 namespace kivo {
+
+// The search for one string in records of one record mark, prepared once:
+// its cost must not count once per record.
+class RecordSearch {
+ public:
+  // REQUIRES: s is not empty; s and mark outlive the object.
+  RecordSearch(const char* s, std::string_view mark);
+  ~RecordSearch();
+  RecordSearch(const RecordSearch&) = delete;
+  RecordSearch& operator=(const RecordSearch&) = delete;
+
+  // string_search of the record whose record line starts at `offset`.
+  bool contains(InStream& in, int64_t offset, int64_t next_record = -1) const;
+
+ private:
+  struct Prepared;
+  std::unique_ptr<Prepared> prepared_;
+};
 
 // Clears the selected flag of every selected record that does not contain
 // the -K search string. Moves the stream freely.

@@ -211,47 +211,8 @@ TEST(StringSearch, WindowedSearchAgreesAcrossBufferRefills) {
 
 // ---- Long and repetitive strings -------------------------------------------
 //
-// The rules read as a definition: the record's lines are the runs of
-// characters the walk reads between line ends, and the record contains the
-// string iff one line holds the string's characters in a row. Each character
-// is written as three bytes, the first one of them alone at 0x80 or above,
-// so that a byte match of the encoded string is a character match (memmem
-// keeps the oracle fast on the long strings below).
-
-void encode_char(std::string& out, int c) {
-  out += static_cast<char>(0x80 | c >> 14);
-  out += static_cast<char>(c >> 7 & 0x7F);
-  out += static_cast<char>(c & 0x7F);
-}
-
-bool lines_contain(const std::string& data, const std::string& mark, size_t record,
-                   const std::string& s) {
-  std::string want;
-  for (size_t i = 0; i < s.size();) {
-    uint16_t c = char_code_at(s.c_str() + i);
-    encode_char(want, c);
-    i += char_width(c);
-  }
-  test::Ref r{data, record};
-  size_t after = 0;
-  if (test::ref_classify(r, mark, &after) != LineKind::Record) return false;
-  r.p = after;
-  std::string line;
-  for (;;) {
-    int c = test::ref_read_char(r);
-    if (c == kEof || c == '\r') {
-      if (memmem(line.data(), line.size(), want.data(), want.size()) != nullptr) return true;
-      if (c == kEof) return false;
-      line.clear();
-      test::ref_read_char(r);
-      const size_t start = r.p;
-      if (test::ref_classify(r, mark, &after) != LineKind::Plain) return false;
-      r.p = start;
-      continue;
-    }
-    encode_char(line, c);
-  }
-}
+// The oracle here is test::ref_record_contains, the rules read as a
+// definition over the record's lines.
 
 // Texts of long runs: one byte repeated, lead bytes (which pair up
 // differently from each start), two bytes alternating, CR and LF alone or as
@@ -332,7 +293,7 @@ TEST(StringSearch, LongRepetitiveValuesAgreeWithTheRules) {
       if (s.empty()) continue;
       for (int i = 0; i < n; ++i) {
         const int64_t offset = table->slot(i).offset;
-        const bool expected = lines_contain(data, mark, static_cast<size_t>(offset), s);
+        const bool expected = test::ref_record_contains(data, mark, static_cast<size_t>(offset), s);
         const int64_t next = i + 1 < n ? table->slot(i + 1).offset : -1;
         for (InStream* in : {&whole, &small}) {
           in->seek(offset);
@@ -354,7 +315,7 @@ TEST(StringSearch, LineOracleAgreesWithTheCharacterWalk) {
     const std::string s = random_needle(rng);
     if (s.empty()) continue;
     for (size_t at = data.find('@'); at != std::string::npos; at = data.find('@', at + 1)) {
-      ASSERT_EQ(lines_contain(data, "@", at, s), reference_search(data, "@", at, s))
+      ASSERT_EQ(test::ref_record_contains(data, "@", at, s), reference_search(data, "@", at, s))
           << testing::PrintToString(data.substr(at, 60)) << " " << testing::PrintToString(s);
     }
   }
