@@ -21,6 +21,24 @@ namespace {
 // classification, meeting a CR, takes the LF after it too. A line that does
 // not begin with the mark's first byte is plain there, so such lines pass in
 // bulk.
+// Does some byte of p[0..16) break the pairing: a CR whose next byte is no
+// LF, or an LF whose byte before is no CR? Reads p[16] too.
+#if defined(__SSE2__)
+bool chunk_breaks_pairing(const uint8_t* c) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 1));
+  const __m128i bad =
+      _mm_xor_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(y, _mm_set1_epi8('\n')));
+  return _mm_movemask_epi8(bad) != 0;
+}
+#else
+bool chunk_breaks_pairing(const uint8_t* c) {
+  uint8_t bad = 0;
+  for (size_t k = 0; k < 16; ++k) bad += (c[k] == '\r') ^ (c[k + 1] == '\n');
+  return bad != 0;
+}
+#endif
+
 // Does some byte of p[0..n) break the pairing of CR and LF: a CR not followed
 // by LF, or an LF (from p[1] on) not after a CR? Reads p[n] too.
 bool breaks_pairing(const uint8_t* p, size_t n) {
@@ -33,10 +51,7 @@ bool breaks_pairing(const uint8_t* p, size_t n) {
   }
   for (size_t j = 0;; j += kChunk) {
     if (j + kChunk > n) j = n - kChunk;  // the last chunk overlaps the one before
-    const uint8_t* c = p + j;
-    uint8_t bad = 0;
-    for (size_t k = 0; k < kChunk; ++k) bad += (c[k] == '\r') ^ (c[k + 1] == '\n');
-    if (bad != 0) return true;
+    if (chunk_breaks_pairing(p + j)) return true;
     if (j + kChunk == n) return false;
   }
 }
@@ -112,15 +127,6 @@ size_t eventless_steps(const uint8_t* p, size_t n, uint8_t first, int* lfs, size
   return steps(p, n, first, lfs, last);
 }
 
-// Does the block at p hold an event (see plain_run; the byte before p is
-// not looked at)? REQUIRES: p[0..kBlock] readable, p[0] is not an LF.
-bool event_in_first_block(const uint8_t* p, uint8_t first) {
-  const BlockMasks m = block_masks(p, first);
-  const uint64_t lf_next = m.lf >> 1 | static_cast<uint64_t>(p[kBlock] == '\n') << 63;
-  const uint64_t first_next = m.first >> 1 | static_cast<uint64_t>(p[kBlock] == first) << 63;
-  return ((m.cr & ~lf_next) | (m.lf & ~(m.cr << 1)) | (m.lf & (lf_next | first_next))) != 0;
-}
-
 // The length of the whole clean lines at the start of w (a line start) that
 // classification calls plain; sets *lines to their number. A line is passed
 // when the window holds it to its first LF, that LF follows a CR and no other
@@ -136,20 +142,25 @@ size_t plain_run(std::span<const uint8_t> w, uint8_t first, int* lines) {
   if (n == 0 || p[0] == first || p[0] == '\n') return 0;
   int count = 0;
   size_t passed = 0;  // the start of the line after the last LF passed
-  size_t last_lf_step = n;
-  // The steps look at a whole step before they answer: not worth it when
-  // the first block already holds an event, as a record of short lines
-  // does (the next record line comes within a block or two).
-  const size_t quick = n > kQuickStep && event_in_first_block(p, first)
-                           ? 0
-                           : eventless_steps(p, n, first, &count, &last_lf_step);
-  if (last_lf_step < quick) {
-    const void* lf = memrchr(p + last_lf_step, '\n', kQuickStep);
-    passed = static_cast<const uint8_t*>(lf) - p + 1;
-  }
   // bit 0: the byte before the block is a CR
-  uint64_t cr_carry = quick > 0 && p[quick - 1] == '\r';
-  for (size_t b = quick; b < n; b += kBlock) {
+  uint64_t cr_carry = 0;
+  // Blocks first: a record of short lines meets its event (the next record
+  // line) within a block or two. After two blocks without one the stretch
+  // is most likely long and clean, and the vector steps, which look at a
+  // whole step before they answer, pass it faster.
+  int clean_blocks = 0;
+  for (size_t b = 0; b < n; b += kBlock, ++clean_blocks) {
+    if (clean_blocks == 2 && p[b] != '\n') {
+      size_t last_lf_step = n;
+      const size_t quick = eventless_steps(p + b, n - b, first, &count, &last_lf_step);
+      if (last_lf_step < quick) {
+        const void* lf = memrchr(p + b + last_lf_step, '\n', kQuickStep);
+        passed = static_cast<const uint8_t*>(lf) - p + 1;
+      }
+      b += quick;
+      if (quick > 0) cr_carry = p[b - 1] == '\r';
+      clean_blocks = 0;
+    }
     const size_t left = n - b;
     const BlockMasks m =
         left >= kBlock ? block_masks(p + b, first) : short_block_masks(p + b, left, first);
