@@ -94,7 +94,8 @@ template <size_t kWidth>
       const V x_lf = reinterpret_cast<V>(x == lf);
       const V y_lf = reinterpret_cast<V>(y == lf);
       bad |= reinterpret_cast<V>(x == cr) ^ y_lf;
-      bad |= x_lf & (y_lf | reinterpret_cast<V>(y == mark));
+      // An LF followed by an LF already breaks the pairing above.
+      bad |= x_lf & reinterpret_cast<V>(y == mark);
       lfs_here |= x_lf;
       step_counts -= x_lf;  // one more per LF
     }

@@ -102,7 +102,7 @@ class Boundaries {
 int commonness(uint8_t b) {
   if (is_blank(b)) return 4;
   if (b >= 0x81 && b <= 0x9F) return 3;  // kana and the common kanji
-  if (is_lead(b) || (b >= 'a' && b <= 'z')) return 2;
+  if (is_lead(b) || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return 2;
   return 1;
 }
 
