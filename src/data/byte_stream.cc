@@ -146,7 +146,7 @@ void OutStream::write_through(const uint8_t* p, size_t n) {
 }
 
 void OutStream::write_bytes(const uint8_t* p, size_t n) {
-  if (failed_) return;
+  if (failed_ || read_failed()) return;
   if (sink_) {
     sink_->append(reinterpret_cast<const char*>(p), n);
     return;
@@ -197,7 +197,8 @@ void OutStream::write_range(const InStream& in, int64_t offset, uint64_t n) {
     range_fd_ = failed_ ? -1 : fcntl(in.fd(), F_DUPFD_CLOEXEC, 0);
     range_from_ = offset;
     range_length_ = n;
-    if (range_fd_ < 0 && !failed_) copy_by_reads(in.fd(), offset, n);
+    range_of_ = in.file_id();
+    if (range_fd_ < 0 && !failed_) copy_by_reads(in.fd(), offset, n, in.file_id());
   }
   total_ += n;
   note_range(in, offset, offset + static_cast<int64_t>(n));
@@ -211,7 +212,7 @@ void OutStream::write_pending_range() {
       !copy_in_kernel(range_fd_, &from, &n)) {
     kernel_refused_ = true;
   }
-  if (!failed_ && n > 0) copy_by_reads(range_fd_, from, n);
+  if (!failed_ && n > 0) copy_by_reads(range_fd_, from, n, range_of_);
   ::close(range_fd_);
   range_fd_ = -1;
 }
@@ -240,14 +241,18 @@ bool OutStream::copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n) {
 }
 
 // Reads that come up short (a file that shrank) end the range, as they end
-// the stream's own reads.
-void OutStream::copy_by_reads(int from_fd, int64_t offset, uint64_t n) {
+// the stream's own reads; a read that fails is the stream's read failure.
+void OutStream::copy_by_reads(int from_fd, int64_t offset, uint64_t n, const FileIdentity& file) {
   uint8_t chunk[kReadChunk];
-  while (n > 0 && !failed_) {
+  while (n > 0 && !failed_ && !read_failed()) {
     size_t want = n < kReadChunk ? static_cast<size_t>(n) : kReadChunk;
-    ssize_t got = pread(from_fd, chunk, want, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
+    ssize_t got = read_retrying(from_fd, chunk, want, offset);
+    if (got < 0) {
+      read_failure_ = file;
+      read_failure_.known = true;
+      return;
+    }
+    if (got == 0) return;
     write_through(chunk, static_cast<size_t>(got));
     offset += got;
     n -= static_cast<uint64_t>(got);
@@ -350,9 +355,14 @@ int seekable_standard_input(int64_t* start, bool* owned) {
   if (fd < 0) return -1;
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[InStream::kBufferSize]);
   for (;;) {
-    ssize_t n = read(0, chunk.get(), InStream::kBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    ssize_t n = read_retrying(0, chunk.get(), InStream::kBufferSize, -1);
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      return kStandardInputUnread;
+    }
+    if (n == 0) break;
     if (!write_all(fd, chunk.get(), static_cast<size_t>(n))) {
       ::close(fd);
       return -1;

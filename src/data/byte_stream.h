@@ -257,6 +257,11 @@ class OutStream {
   // it follows on. REQUIRES: kernel_copies_allowed(), in.fd() >= 0, and the
   // file holds those bytes.
   void write_range(const InStream& in, int64_t offset, uint64_t n);
+  // A read of a range's file failed while the range was written out: the
+  // stream writes nothing more, and read_failure() is that file's identity
+  // (the file_id() of the stream the range came from).
+  bool read_failed() const { return read_failure_.known; }
+  const FileIdentity& read_failure() const { return read_failure_; }
 
  private:
   void put_raw(uint8_t b) {
@@ -270,7 +275,7 @@ class OutStream {
   void finish_conversion();
   void write_pending_range();
   bool copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n);
-  void copy_by_reads(int from_fd, int64_t offset, uint64_t n);
+  void copy_by_reads(int from_fd, int64_t offset, uint64_t n, const FileIdentity& file);
 
   int fd_ = -1;
   bool owns_ = false;
@@ -287,6 +292,8 @@ class OutStream {
   int range_fd_ = -1;
   int64_t range_from_ = 0;
   uint64_t range_length_ = 0;
+  FileIdentity range_of_;  // the file of the waiting range
+  FileIdentity read_failure_;  // see read_failed()
   bool kernel_refused_ = false;  // the output refused an in-kernel copy
   bool ranges_refused_ = false;  // ... or copy_file_range only
   // The last range written (see follows_range).
@@ -312,7 +319,9 @@ bool write_all(int fd, const void* p, size_t n);
 // A seekable descriptor for standard input: fd 0 itself when it can seek,
 // otherwise an unnamed temporary file holding everything read from it,
 // positioned at 0. Sets *start to the position to read from. Returns -1 when
-// no temporary file could be made or the copy failed.
+// no temporary file could be made or written, kStandardInputUnread when a
+// read of standard input failed (errno tells why).
+constexpr int kStandardInputUnread = -2;
 int seekable_standard_input(int64_t* start, bool* owned);
 
 }  // namespace kivo

@@ -34,6 +34,12 @@ size_t read_known(InStream& in, int64_t offset, uint8_t* p, size_t n) {
   return got;
 }
 
+// Did a read of the input fail, in the stream or in a range the output
+// copied? The output then ends where the failed read left it.
+bool read_failed(const InStream& in, const OutStream& out) {
+  return in.failed() || out.read_failed();
+}
+
 bool in_file_order(std::span<const KnownRange> ranges) {
   for (size_t i = 1; i < ranges.size(); ++i) {
     if (ranges[i].offset < ranges[i - 1].offset) return false;
@@ -74,7 +80,10 @@ void copy_batch(InStream& in, OutStream& out, std::span<const KnownRange> batch,
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return batch[a].offset < batch[b].offset; });
   for (uint32_t i : order) got[i] = read_known(in, batch[i].offset, buf + at[i], batch[i].length);
-  for (size_t i = 0; i < n; ++i) out.write(buf + at[i], got[i]);
+  for (size_t i = 0; i < n; ++i) {
+    out.write(buf + at[i], got[i]);
+    if (got[i] < batch[i].length && in.failed()) return;  // the output ends there
+  }
   note_last(in, out, batch[n - 1]);
 }
 
@@ -86,7 +95,7 @@ void copy_known_ranges(InStream& in, OutStream& out, std::span<const KnownRange>
   std::vector<size_t> at;
   std::vector<size_t> got;
   size_t i = 0;
-  while (i < ranges.size() && !out.failed()) {
+  while (i < ranges.size() && !out.failed() && !read_failed(in, out)) {
     // The batch: the short texts from i on, as many as the buffer holds.
     size_t j = i;
     size_t bytes = 0;
@@ -106,6 +115,7 @@ void copy_known_ranges(InStream& in, OutStream& out, std::span<const KnownRange>
           n += ranges[k].length;
         }
         copy_known_bytes(in, out, from, n);
+        if (read_failed(in, out)) return;
       }
       i = end;
       continue;

@@ -2,14 +2,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <memory>
 
 #include "data/byte_stream.h"
+#include "edge/fault_point.h"
 
 namespace kivo {
 
@@ -18,7 +22,10 @@ namespace {
 constexpr int kAttempts = 20;  // races with other runs lost in a row
 constexpr sig_atomic_t kOwnTemp = 1;
 constexpr sig_atomic_t kOwnAcross = 2;
-constexpr int kCleanupSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a run the usual way; each removes the run's own
+// temporary files first. SIGPIPE among them: a closed standard error must
+// not leave a partial KIVO.$$$.
+constexpr int kCleanupSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The one state that the signal handler reads: which of the run's own
 // temporary files exist under their names right now.
@@ -34,8 +41,9 @@ extern "C" void remove_own_files(int sig) {
   raise(sig);
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back while a name changes hands, so that
-// the handler never removes a name that is no longer the run's own.
+// Holds the cleanup signals back while a name changes hands, so that the
+// handler never removes a name that is no longer the run's own and never
+// misses one that just became its own.
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -82,23 +90,17 @@ bool remove_stale_temp() {
   return ok;
 }
 
-// The whole content of the file open as `from`, written to `to`.
+// The whole content of the file open as `from`, written to `to`. A failed
+// read fails the copy.
 bool copy_file_content(int from, int to) {
-  if (lseek(from, 0, SEEK_SET) != 0) return false;
   std::unique_ptr<char[]> buf(new char[InStream::kBufferSize]);
-  for (;;) {
-    ssize_t n = read(from, buf.get(), InStream::kBufferSize);
-    if (n < 0 && errno == EINTR) continue;
+  for (int64_t at = 0;;) {
+    ssize_t n = read_retrying(from, buf.get(), InStream::kBufferSize, at);
     if (n < 0) return false;
     if (n == 0) return true;
     if (!write_all(to, buf.get(), static_cast<size_t>(n))) return false;
+    at += n;
   }
-}
-
-// The folder part of a path, with its slash ("" for the current folder).
-std::string folder_prefix(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 void sync_folder(const std::string& folder) {
@@ -108,14 +110,10 @@ void sync_folder(const std::string& folder) {
   close(fd);
 }
 
-// The data file's folder and, when that is another one, the current folder
-// (which lost KIVO.$$$).
-void sync_folders(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  sync_folder(folder);
-  struct stat a, b;
-  if (stat(folder.c_str(), &a) == 0 && stat(".", &b) == 0 && !same_file(a, b)) sync_folder(".");
+// Refusals that mean "this file system cannot do that", not "no".
+bool not_supported(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == EPERM;
 }
 
 }  // namespace
@@ -132,11 +130,97 @@ void prepare_process() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-Replacement::Replacement() {
-  // Test-only fault point: KIVO_TEST_KILL_AT=<step> makes the process raise
-  // SIGKILL when it reaches that step of the replacement, <step>:<signal>
-  // that signal. The steps are named where fault_point is called.
-  kill_at_ = getenv("KIVO_TEST_KILL_AT");
+bool give_owner_and_mode(int fd, const struct stat& old) {
+  mode_t mode = old.st_mode & 0777;
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    mode &= ~static_cast<mode_t>(070);  // the runner's group must not gain the old group's access
+  }
+  return fchmod(fd, mode) == 0;
+}
+
+bool give_new_file_mode(int fd) {
+  mode_t mask = umask(0);
+  umask(mask);
+  return fchmod(fd, 0666 & ~mask) == 0;
+}
+
+int place_new_file(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (!not_supported(errno)) return errno;
+  if (link(from, to) == 0) {
+    unlink(from);
+    return 0;
+  }
+  if (!not_supported(errno)) return errno;
+  struct stat st;
+  if (lstat(to, &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return rename(from, to) == 0 ? 0 : errno;
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+void sync_folders(const std::string& path) {
+  std::string folder = folder_of(path);
+  sync_folder(folder);
+  struct stat a, b;
+  if (stat(folder.c_str(), &a) == 0 && stat(".", &b) == 0 && !same_file(a, b)) sync_folder(".");
+}
+
+namespace {
+
+// ".KIVO." in the folder of `path`, then `suffix`; false when that does not
+// fit in `size` bytes.
+bool name_beside(const std::string& path, const std::string& suffix, char* name, size_t size) {
+  size_t slash = path.rfind('/');
+  std::string s = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  s.append(".KIVO.").append(suffix);
+  if (s.size() >= size) return false;
+  memcpy(name, s.c_str(), s.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+bool unique_name_beside(const std::string& path, char* name, size_t size) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // Without random bytes the process number and the time do: the name is
+    // only ever created exclusively.
+    unsigned long v = static_cast<unsigned long>(getpid()) * 2654435761u ^
+                      static_cast<unsigned long>(time(nullptr));
+    for (unsigned char& c : random) c = static_cast<unsigned char>(v >>= 5);
+  }
+  std::string suffix;
+  for (unsigned char c : random) suffix += kLetters[c % (sizeof kLetters - 1)];
+  return name_beside(path, suffix, name, size);
+}
+
+int open_temp_beside(const std::string& path, char* name, size_t size, bool* named) {
+  *named = false;
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  if (!name_beside(path, "XXXXXX", name, size)) return -1;
+  fd = mkostemp(name, O_CLOEXEC);
+  if (fd >= 0) *named = true;
+  return fd;
+}
+
+int name_unnamed_file(int fd, const char* name) {
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  // No /proc: a privileged process can still name it by its descriptor.
+  return linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 Replacement::~Replacement() {
@@ -144,16 +228,8 @@ Replacement::~Replacement() {
   if (temp_fd_ >= 0) close(temp_fd_);
   if (target_fd_ >= 0) close(target_fd_);
   if (handlers_set_) {
-    for (int i = 0; i < 3; ++i) sigaction(kCleanupSignals[i], &saved_[i], nullptr);
+    for (int i = 0; i < 4; ++i) sigaction(kCleanupSignals[i], &saved_[i], nullptr);
   }
-}
-
-void Replacement::fault_point(const char* step) const {
-  if (kill_at_ == nullptr) return;
-  size_t n = strlen(step);
-  if (strncmp(kill_at_, step, n) != 0) return;
-  if (kill_at_[n] == '\0') raise(SIGKILL);
-  if (kill_at_[n] == ':') raise(atoi(kill_at_ + n + 1));
 }
 
 bool Replacement::create_temp() {
@@ -162,7 +238,7 @@ bool Replacement::create_temp() {
     act.sa_handler = remove_own_files;
     act.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&act.sa_mask);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       sigaction(kCleanupSignals[i], nullptr, &saved_[i]);
       // A signal ignored when the run began (nohup) stays ignored.
       if (saved_[i].sa_handler != SIG_IGN) sigaction(kCleanupSignals[i], &act, nullptr);
@@ -170,56 +246,73 @@ bool Replacement::create_temp() {
     handlers_set_ = true;
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int fd = open(kTempName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno != EEXIST || !remove_stale_temp()) return false;
-      continue;
+    {
+      // From the create until the name is known to be the run's own, a
+      // signal waits: then the handler removes the new file.
+      SignalsHeld held;
+      int fd = open(kTempName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        // Between the create and the lock another run may have taken the
+        // new file for a dead run's and removed it: then the name is no
+        // longer ours.
+        if (lock(fd) && names_file(kTempName, fd)) {
+          temp_fd_ = fd;
+          g_owned = kOwnTemp;
+        } else {
+          close(fd);
+          continue;
+        }
+      } else if (errno != EEXIST) {
+        return false;
+      }
     }
-    // Between the create and the lock another run may have taken the new
-    // file for a dead run's and removed it: then the name is no longer ours.
-    if (!lock(fd) || !names_file(kTempName, fd)) {
-      close(fd);
-      continue;
+    if (temp_fd_ >= 0) {
+      fault_point("temp-created");
+      return true;
     }
-    temp_fd_ = fd;
-    g_owned = kOwnTemp;
-    fault_point("temp-created");
-    return true;
+    if (!remove_stale_temp()) return false;
   }
   return false;
 }
 
 bool Replacement::hold_target(const std::string& path) {
   path_ = path;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-      target_ = errno == ENOENT ? Target::Missing : Target::Unusable;
-      return true;
-    }
-    if (!S_ISREG(st.st_mode)) break;  // never opened: a device may act on it
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) continue;
-      break;
-    }
-    if (!lock(fd)) {
-      close(fd);
-      remove_temp();
-      return false;
-    }
-    // Another run may have replaced the file before this one got the lock.
-    struct stat locked;
-    if (fstat(fd, &locked) == 0 && stat(path.c_str(), &st) == 0 && same_file(st, locked)) {
-      target_fd_ = fd;
-      target_stat_ = locked;
-      target_ = Target::Regular;
-      return true;
-    }
-    close(fd);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    target_ = errno == ENOENT ? Target::Missing : Target::Unusable;
+    return true;
   }
   target_ = Target::Unusable;
+  if (!S_ISREG(st.st_mode)) return true;  // never opened: a device may act on it
+  // Without blocking until fstat shows a regular file: a FIFO put under the
+  // name meanwhile never hangs the run.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) target_ = Target::Missing;
+    return true;
+  }
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    return true;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // After the lock the name must still be this file: another run may have
+  // replaced it, or the name been turned to another file.
+  struct stat named;
+  if (!lock(fd) || stat(path.c_str(), &named) != 0 || !same_file(named, opened)) {
+    close(fd);
+    remove_temp();
+    return false;
+  }
+  target_fd_ = fd;
+  target_stat_ = opened;
+  target_ = Target::Regular;
   return true;
+}
+
+int Replacement::read_target() const {
+  return target_fd_ < 0 ? -1 : fcntl(target_fd_, F_DUPFD_CLOEXEC, 0);
 }
 
 void Replacement::remove_temp() {
@@ -230,69 +323,101 @@ void Replacement::remove_temp() {
 
 void Replacement::discard() { remove_temp(); }
 
-// The old file's permission bits (never setuid, setgid or sticky) and, where
-// the process may, its owner and group; a new file's are 0666 less the umask.
-bool Replacement::give_mode(int fd) const {
-  if (target_ == Target::Regular) {
-    if (fchown(fd, target_stat_.st_uid, target_stat_.st_gid) != 0) {
-      // only a privileged process may give a file away
-    }
-    return fchmod(fd, target_stat_.st_mode & 0777) == 0;
+// A KIVO.$$$ that stays after a failure is the runner's own again, mode 0600.
+void Replacement::keep_temp() {
+  if (fchown(temp_fd_, geteuid(), getegid()) != 0) {
+    // it never left the runner: nothing to give back
   }
-  mode_t mask = umask(0);
-  umask(mask);
-  return fchmod(fd, 0666 & ~mask) == 0;
+  fchmod(temp_fd_, 0600);
+}
+
+// The old file's owner, group and permission bits (never setuid, setgid or
+// sticky); a new file's bits are 0666 less the umask.
+bool Replacement::give_mode(int fd) const {
+  return target_ == Target::Regular ? give_owner_and_mode(fd, target_stat_)
+                                    : give_new_file_mode(fd);
 }
 
 bool Replacement::commit() {
   if (target_ == Target::Unusable) return false;
-  if (fsync(temp_fd_) != 0 || !give_mode(temp_fd_)) return false;
+  // Owner, group and mode first, so that the fsync covers them too.
+  if (!give_mode(temp_fd_) || fsync(temp_fd_) != 0) {
+    keep_temp();
+    return false;
+  }
   fault_point("temp-written");
   int error = 0;
   {
     SignalsHeld held;
-    if (rename(kTempName, path_.c_str()) == 0) {
-      g_owned = g_owned & ~kOwnTemp;
+    if (target_ == Target::Regular) {
+      error = rename(kTempName, path_.c_str()) == 0 ? 0 : errno;
     } else {
-      error = errno;
+      error = place_new_file(kTempName, path_.c_str());
     }
+    if (error == 0) g_owned = g_owned & ~kOwnTemp;
   }
   if (error == EXDEV) return copy_across();
-  if (error != 0) return false;
+  if (error != 0) {
+    keep_temp();
+    return false;
+  }
   fault_point("renamed");
   sync_folders(path_);
   return true;
 }
 
 // The data file is on another file system: the output is copied into a
-// file of a unique name beside it, which then takes its place. KIVO.$$$
-// stays until the data file holds the new content.
+// temporary file beside it, which then takes its place. KIVO.$$$ stays
+// until the data file holds the new content.
 bool Replacement::copy_across() {
-  std::string name = folder_prefix(path_);
-  name.append(".KIVO.XXXXXX");
-  if (name.size() >= sizeof g_across_name) return false;
+  bool named = false;
   int fd;
   {
     SignalsHeld held;
-    memcpy(g_across_name, name.c_str(), name.size() + 1);
-    fd = mkostemp(g_across_name, O_CLOEXEC);
-    if (fd < 0) return false;
-    g_owned = g_owned | kOwnAcross;
+    fd = open_temp_beside(path_, g_across_name, sizeof g_across_name, &named);
+    if (fd >= 0 && named) g_owned = g_owned | kOwnAcross;
   }
-  bool ok = copy_file_content(temp_fd_, fd) && fsync(fd) == 0 && give_mode(fd);
-  if (close(fd) != 0) ok = false;
+  if (fd < 0) {
+    keep_temp();
+    return false;
+  }
+  bool ok = copy_file_content(temp_fd_, fd) && give_mode(fd) && fsync(fd) == 0;
   if (ok) fault_point("across-written");
-  {
+  ok = ok && put_across_in_place(fd, named);
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
     SignalsHeld held;
-    if (ok && rename(g_across_name, path_.c_str()) != 0) ok = false;
-    if (!ok) unlink(g_across_name);
+    if (g_owned & kOwnAcross) unlink(g_across_name);
     g_owned = g_owned & ~kOwnAcross;
+    keep_temp();
+    return false;
   }
-  if (!ok) return false;
   fault_point("across-renamed");
   remove_temp();
   sync_folders(path_);
   return true;
+}
+
+// The complete copy open as fd takes the data file's name: an unnamed copy
+// is named (under the data file's name itself when that did not exist,
+// which never replaces a file that appeared), then renamed over it.
+bool Replacement::put_across_in_place(int fd, bool named) {
+  SignalsHeld held;
+  const char* target = path_.c_str();
+  if (!named && target_ == Target::Missing) return name_unnamed_file(fd, target) == 0;
+  if (!named) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+      if (!unique_name_beside(path_, g_across_name, sizeof g_across_name)) return false;
+      error = name_unnamed_file(fd, g_across_name);
+    }
+    if (error != 0) return false;
+    g_owned = g_owned | kOwnAcross;
+  }
+  int error = target_ == Target::Regular ? (rename(g_across_name, target) == 0 ? 0 : errno)
+                                         : place_new_file(g_across_name, target);
+  if (error == 0) g_owned = g_owned & ~kOwnAcross;  // else the caller removes it
+  return error == 0;
 }
 
 }  // namespace kivo

@@ -19,6 +19,10 @@ enum Error : int {
   ERR_OVERWRITE = 7,  // overwriting a file failed (names the file)
 };
 
+// What messages 2 and 7 name standard input by when -D gave it no name:
+// "標準入力" (standard input) in Shift-JIS.
+constexpr const char* kStandardInputShown = "\x95W\x8F\x80\x93\xFC\x97\xCD";
+
 // Writes "KIVO: " and the message to `err`; messages 2 and 7 show
 // `error_file_name` as its bytes stand (never converted for display), the
 // others ignore it. A value outside 1..7 writes the prefix alone. Never ends

@@ -34,7 +34,14 @@ bool load_format_file(const char* format, FormatFile* file, OutStream& err) {
     return false;
   }
   read_format_text(in, file->text);
+  if (in.failed()) {
+    file->read_failed = true;
+    report_error(err, ERR_OPEN, file->shown_name.c_str());
+    return false;
+  }
   file->loaded = true;
+  file->device = in.file_id().device;
+  file->inode = in.file_id().inode;
   return true;
 }
 

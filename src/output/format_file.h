@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kivo {
@@ -16,10 +17,15 @@ struct FormatFile {
   char text[kFormatFileBytes + 1] = {};
   std::string shown_name;  // upper-cased: what message 2 shows
   bool loaded = false;
+  bool read_failed = false;  // it opened, but a read of it failed
+  // The file read (when loaded): its device and inode.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // Loads the format file into *file when `format` begins with "$F". Returns
-// false after reporting message 2 to `err` (the run ends with status 1).
+// false after reporting message 2 to `err` (the run ends with status 1):
+// the file cannot be opened, or a read of it failed.
 bool load_format_file(const char* format, FormatFile* file, OutStream& err);
 
 // The output format in force: the format file's text once loaded, else

@@ -94,6 +94,7 @@ bool OtherFiles::collect_format_names(const char* p, OutStream& err) {
 
 // Opens the file and finds the start of its first record line (the end of
 // the file when it has none). Returns false after reporting message 2.
+// A read that fails here is reported the same way.
 bool OtherFiles::open_file(OtherFile& f, OutStream& err) {
   f.in = open_data_file(f.written);
   if (!f.in.is_open()) {
@@ -107,6 +108,10 @@ bool OtherFiles::open_file(OtherFile& f, OutStream& err) {
     if (kind == LineKind::Plain) continue;
     f.first_record = start;
     break;
+  }
+  if (f.in.failed()) {
+    report_error(err, ERR_OPEN, f.name);
+    return false;
   }
   f.resume = f.first_record;
   return true;
@@ -160,6 +165,24 @@ const char* OtherFiles::eval_reference(const char* p, OutStream& out, uint16_t r
   if (f == nullptr || !f->in.is_open() || *macro == '\0') return nullptr;
   MacroContext ctx{f->in, syntax_, record_offset(*f, record_number), out, column};
   return eval_addressed_macro(macro, ctx);
+}
+
+const char* OtherFiles::failed_read(const OutStream& out) const {
+  for (int i = 0; i < count_; ++i) {
+    const InStream& in = files_[i].in;
+    if (in.failed() || (out.read_failed() && out.read_failure() == in.file_id())) {
+      return files_[i].name;
+    }
+  }
+  return nullptr;
+}
+
+bool OtherFiles::holds_file(uint64_t device, uint64_t inode) const {
+  for (int i = 0; i < count_; ++i) {
+    const FileIdentity& id = files_[i].in.file_id();
+    if (id.known && id.device == device && id.inode == inode) return true;
+  }
+  return false;
 }
 
 void OtherFiles::close() {

@@ -35,6 +35,13 @@ class OtherFiles {
   // Releases every file (end of the run).
   void close();
 
+  // The upper-cased name of an other data file a read of which failed: its
+  // own stream's read, or a range copied from it that `out` could not read.
+  // nullptr when none failed.
+  const char* failed_read(const OutStream& out) const;
+  // Whether one of the files is the file with this device and inode.
+  bool holds_file(uint64_t device, uint64_t inode) const;
+
  private:
   // One other data file. The stream stays open for the run, and the start
   // of every record line walked so far is remembered (as many as a data

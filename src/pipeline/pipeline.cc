@@ -23,7 +23,24 @@ namespace {
 constexpr size_t kTextsAtOnce = 4096;
 }  // namespace
 
-void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
+bool reported_read_failure(RunState& run, const InStream& in, const OutStream& out,
+                           const char* name) {
+  const char* failed = nullptr;
+  if (in.failed() || (out.read_failed() && out.read_failure() == in.file_id())) {
+    failed = name;
+  } else {
+    failed = run.other_files.failed_read(out);
+    // A failed range of a file that no open stream reads any more: the
+    // output only copies ranges of the input it is writing.
+    if (failed == nullptr && out.read_failed()) failed = name;
+  }
+  if (failed == nullptr) return false;
+  report_error(run.errors, ERR_OPEN, *failed != '\0' ? failed : kStandardInputShown);
+  run.read_failed = true;
+  return true;
+}
+
+bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
                   const char* name, bool searched) {
   const Options& options = run.options;
   run.had_records = true;
@@ -33,6 +50,8 @@ void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
   if (options.has(REVERSE)) reverse_records(table, n);
   if (options.has(INVERT)) invert_selection(table, n);
   if (options.has(DEDUPE)) dedupe_records(options, in, table, n);
+  // A selection step that met a failed read saw the end of the file there.
+  if (reported_read_failure(run, in, out, name)) return false;
   if (options.has(COMMENTS) && run.has(HEAD_PENDING)) {
     head_pass(options, in, out, table, n, name);
     run.flags &= static_cast<uint16_t>(~HEAD_PENDING);
@@ -43,6 +62,7 @@ void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
   const bool whole_text = strcmp(run.format(), "$0") == 0;
   std::vector<KnownRange> texts;
   for (int i = 0; i < n && !out.failed(); ++i) {
+    if (reported_read_failure(run, in, out, name)) return false;
     const RecordSlot& slot = table.slot(i);
     if (!(slot.flags & SELECTED)) continue;
     ++run.output_count;
@@ -57,10 +77,14 @@ void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
     }
     copy_known_ranges(in, out, texts);
     texts.clear();
+    if (reported_read_failure(run, in, out, name)) return false;
     RecordOutput how{run.format(), options.syntax, run.other_files, name, run.output_count};
     write_record(in, out, slot, how);
   }
   copy_known_ranges(in, out, texts);
+  // The ranges still waiting are read now, while their files are open.
+  out.flush();
+  return !reported_read_failure(run, in, out, name);
 }
 
 bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* name,
@@ -91,7 +115,9 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* 
     };
   }
   int n = 0;
-  if (!scan_records(in, *table, run.options.syntax, run.options.address, &n, passed)) {
+  const bool fits = scan_records(in, *table, run.options.syntax, run.options.address, &n, passed);
+  if (reported_read_failure(run, in, out, name)) return false;
+  if (!fits) {
     report_error(run.errors, ERR_TOO_MANY_RECORDS);
     return false;
   }
@@ -101,9 +127,8 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* 
     }
   }
   if (n == 0) return true;
-  if (preselect) preselect(*table, n);
-  run_pipeline(run, in, out, *table, n, name, search != nullptr);
-  return true;
+  if (preselect && !preselect(*table, n)) return false;
+  return run_pipeline(run, in, out, *table, n, name, search != nullptr);
 }
 
 }  // namespace kivo

@@ -12,19 +12,31 @@
 namespace kivo {
 
 // REQUIRES: n >= 1 records of `in` fill `table`. `name` is what $f and the
-// table of contents show (may be empty). `searched`: the -K search has been
-// applied already (during the scan).
-void run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
+// table of contents show (may be empty: standard input without -D). Returns
+// false after a read failure was reported (see reported_read_failure): the
+// output then ends where the failed read left it. `searched`: the -K search
+// has been applied already (during the scan).
+bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
                   const char* name, bool searched = false);
 
+// A read that failed on `in` (shown as `name`, standard input's name when
+// that is empty), on an other data file, or in a range of either that `out`
+// copied, is never the end of a file: message 2 names the file, RunState::
+// read_failed is set, and the result is true (the run must end). False when
+// no read failed.
+bool reported_read_failure(RunState& run, const InStream& in, const OutStream& out,
+                           const char* name);
+
 // A step between the scan and the pipeline (tag mode keeps only the tagged
-// records selected); it gets the table and its n >= 1 records.
-using Preselect = std::function<void(RecordTable& table, int n)>;
+// records selected); it gets the table and its n >= 1 records. It returns
+// false after it reported a fatal error: the input's processing ends.
+using Preselect = std::function<bool(RecordTable& table, int n)>;
 
 // Data mode on one open input: allocate a table (with `alloc`, which tests
 // replace), scan, and when there are records apply `preselect` (if any) and
-// run the pipeline. Returns false after a fatal error was reported (message
-// 4 or 5).
+// run the pipeline. What the pipeline wrote is flushed to `out` before it
+// returns. Returns false after a fatal error was reported (message 4 or 5,
+// or message 2 for a failed read).
 bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* name,
                        const Preselect& preselect = nullptr, Allocator alloc = nullptr);
 

@@ -30,6 +30,9 @@ struct RunState {
   // where none did leaves the first data file of -o as it was.
   bool had_records = false;
   uint16_t output_count = 0;  // records written so far, over every input
+  // A read of some file failed and message 2 named it: the run ends with
+  // status 1 (under -o the first data file stays as it was).
+  bool read_failed = false;
   FormatFile format_file;
   OtherFiles other_files;
 

@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ bool standard_input_is_device() {
 // Data mode or tag mode on one open input.
 bool process_input(RunState& run, const CommandLine& line, InStream& in, OutStream& out,
                    const char* name) {
-  if (line.tag_mode) return process_tag_file(run, in, out);
+  if (line.tag_mode) return process_tag_file(run, in, out, name);
   return process_data_file(run, in, out, name);
 }
 
@@ -44,21 +45,32 @@ int run_standard_input(RunState& run, const CommandLine& line, OutStream& out) {
   }
   int64_t start = 0;
   bool owned = false;
+  const char* name = line.stdin_name ? line.stdin_name->c_str() : "";
   int fd = seekable_standard_input(&start, &owned);
+  if (fd == kStandardInputUnread) {
+    report_error(run.errors, ERR_OPEN, *name != '\0' ? name : kStandardInputShown);
+    return 1;
+  }
   if (fd < 0) {
     report_error(run.errors, ERR_STDIN);
     return 1;
   }
   InStream in(fd, start, owned);
-  bool ok = process_input(run, line, in, out, line.stdin_name ? line.stdin_name->c_str() : "");
-  return ok ? 0 : 1;
+  return process_input(run, line, in, out, name) ? 0 : 1;
 }
 
-// True iff the temporary file's name already stands for one of the file
-// arguments: creating it would destroy that input before it is read.
-bool temp_is_an_input(const CommandLine& line, int argc, char** argv) {
+// True iff the temporary file's name already stands for a file the run
+// reads (a file argument, the format file, an other data file), under
+// whatever name: creating it would destroy that input.
+bool temp_is_an_input(const RunState& run, const CommandLine& line, int argc, char** argv) {
   struct stat temp;
   if (lstat(Replacement::kTempName, &temp) != 0) return false;
+  const FormatFile& format = run.format_file;
+  if (format.loaded && format.device == static_cast<uint64_t>(temp.st_dev) &&
+      format.inode == static_cast<uint64_t>(temp.st_ino)) {
+    return true;
+  }
+  if (run.other_files.holds_file(temp.st_dev, temp.st_ino)) return true;
   for (int i = line.first_file; i < argc; ++i) {
     struct stat st;
     std::string path = resolve_file_name(argv[i]);
@@ -78,7 +90,7 @@ int report_status(RunState& run, Error error, const char* name) {
 // any input is read.
 int start_overwrite(RunState& run, const CommandLine& line, int argc, char** argv,
                     Replacement& replacement, const std::string& shown) {
-  if (temp_is_an_input(line, argc, argv) || !replacement.create_temp()) {
+  if (temp_is_an_input(run, line, argc, argv) || !replacement.create_temp()) {
     return report_status(run, ERR_OPEN, Replacement::kTempName);
   }
   if (!replacement.hold_target(resolve_file_name(argv[line.first_file]))) {
@@ -101,6 +113,25 @@ int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
   return 0;
 }
 
+// A fatal error during the inputs. After a failed read under -o the output
+// is incomplete: KIVO.$$$ goes and the first data file stays as it was.
+int end_early(RunState& run, bool overwriting, Replacement& replacement, const std::string& shown) {
+  if (!overwriting || !run.read_failed) return 1;
+  replacement.discard();
+  return report_status(run, ERR_OVERWRITE, shown.c_str());
+}
+
+// The input named by argv[i]; under -o the first data file, under every
+// spelling of the first file argument, is read through the descriptor that
+// holds its lock.
+InStream open_input(char** argv, int i, int first, const Replacement* replacement) {
+  if (replacement != nullptr && strcmp(argv[i], argv[first]) == 0) {
+    int fd = replacement->read_target();
+    if (fd >= 0) return InStream(fd, 0, true);
+  }
+  return open_data_file(argv[i]);
+}
+
 int run_files(RunState& run, const CommandLine& line, int argc, char** argv, OutStream& std_out) {
   bool overwriting = !line.tag_mode && run.options.has(OVERWRITE);
   Replacement replacement;
@@ -113,12 +144,14 @@ int run_files(RunState& run, const CommandLine& line, int argc, char** argv, Out
   OutStream& out = temp ? *temp : std_out;
   for (int i = line.first_file; i < argc; ++i) {
     const std::string name = upper_cased_name(argv[i]);
-    InStream in = open_data_file(argv[i]);
+    InStream in = open_input(argv, i, line.first_file, overwriting ? &replacement : nullptr);
     if (!in.is_open()) {
       report_error(run.errors, ERR_OPEN, name.c_str());
       continue;
     }
-    if (!process_input(run, line, in, out, name.c_str())) return 1;
+    if (!process_input(run, line, in, out, name.c_str())) {
+      return end_early(run, overwriting, replacement, shown);
+    }
     // A failed write to standard output ends the run; flushing after each
     // input finds it before anything more is done.
     if (!temp && !out.flush()) return 1;
@@ -176,6 +209,14 @@ int run_kivo(int argc, char** argv) {
   RunState run(options, errors);
   if (!load_format_file(options.format, &run.format_file, errors) ||
       !run.other_files.collect(run.format(), options.syntax, errors)) {
+    // A failed read ends a run that was to overwrite before anything is made
+    // (the error stream is given as the output: it copies no ranges).
+    const bool read_failed =
+        run.format_file.read_failed || run.other_files.failed_read(errors) != nullptr;
+    if (read_failed && outcome == ParseOutcome::Run && !line.tag_mode &&
+        options.has(OVERWRITE) && line.first_file < argc) {
+      report_error(errors, ERR_OVERWRITE, upper_cased_name(argv[line.first_file]).c_str());
+    }
     return 1;
   }
   return outcome == ParseOutcome::Exhausted ? 0 : run_inputs(run, line, argc, argv, charset);

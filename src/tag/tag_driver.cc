@@ -76,7 +76,8 @@ void mark_from_tags(InStream& tags, const char* completion, std::string_view sho
 
 // One named data file, like data mode but with the tagged records alone
 // kept selected. Returns false after a fatal error.
-bool process_tagged_file(RunState& run, InStream& tags, OutStream& out, const TagDataFile& file) {
+bool process_tagged_file(RunState& run, InStream& tags, const char* tags_name, OutStream& out,
+                         const TagDataFile& file) {
   InStream data = open_data_file(file.written);
   if (!data.is_open()) {
     report_error(run.errors, ERR_OPEN, file.shown.c_str());
@@ -85,22 +86,24 @@ bool process_tagged_file(RunState& run, InStream& tags, OutStream& out, const Ta
   auto keep_tagged = [&](RecordTable& table, int n) {
     mark_from_tags(tags, run.options.completion_name, file.shown, table, n);
     keep_tagged_records(table, n);
+    return !reported_read_failure(run, tags, out, tags_name);
   };
   return process_data_file(run, data, out, file.shown.c_str(), keep_tagged) && !out.failed();
 }
 
 }  // namespace
 
-bool process_tag_file(RunState& run, InStream& tags, OutStream& out) {
+bool process_tag_file(RunState& run, InStream& tags, OutStream& out, const char* name) {
   std::vector<TagDataFile> files;
   files.reserve(kMaxTagDataFiles);
-  if (!collect_tag_names(run, tags, &files)) return false;
+  const bool collected = collect_tag_names(run, tags, &files);
+  if (reported_read_failure(run, tags, out, name) || !collected) return false;
   // Distinct names, so the order is unique: plain unsigned byte order, a
   // name before every longer name that begins with it.
   std::sort(files.begin(), files.end(),
             [](const TagDataFile& a, const TagDataFile& b) { return a.shown < b.shown; });
   for (const TagDataFile& file : files) {
-    if (!process_tagged_file(run, tags, out, file)) return false;
+    if (!process_tagged_file(run, tags, name, out, file)) return false;
   }
   return true;
 }

@@ -404,6 +404,40 @@ TEST(OutStream, RangesOfAnInputFileKeepTheirPlaceInTheOutput) {
   EXPECT_FALSE(OutStream(2, false, true).kernel_copies_allowed());
 }
 
+// A folder opens for reading, but every read of it fails (EISDIR): the
+// failure is kept, never taken as the end of the file.
+TEST(InStream, FailedReadIsKeptAndIsNoEndOfFile) {
+  InStream in(open(".", O_RDONLY | O_DIRECTORY), 0, true);
+  EXPECT_FALSE(in.failed());
+  EXPECT_EQ(in.get(), kEof);
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(in.error(), EISDIR);
+  in.seek(0);  // no further read is made
+  EXPECT_TRUE(in.window().empty());
+  EXPECT_TRUE(in.failed());
+}
+
+// A range whose reads fail (in the kernel and then by reads) is the
+// stream's read failure, naming the range's file; nothing after it is
+// written, what came before it is.
+TEST(OutStream, FailedReadOfARangeIsKeptAndEndsTheOutput) {
+  TempFile output;
+  InStream folder(open(".", O_RDONLY | O_DIRECTORY), 0, true);
+  {
+    OutStream out(open(output.path().c_str(), O_WRONLY | O_TRUNC), true);
+    out.write("head");
+    out.write_range(folder, 0, 100000);
+    out.write("tail");
+    EXPECT_FALSE(out.read_failed());  // still waiting
+    out.flush();
+    EXPECT_TRUE(out.read_failed());
+    EXPECT_TRUE(out.read_failure() == folder.file_id());
+    EXPECT_FALSE(out.failed());  // no write failed
+    out.write("more");
+  }
+  EXPECT_EQ(file_bytes(output.path()), "head");
+}
+
 TEST(SeekableStandardInput, PipeIsCopiedIntoASeekableFile) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

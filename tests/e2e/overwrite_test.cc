@@ -390,28 +390,31 @@ TEST(Overwrite, FirstFileThatIsNoReadableRegularFileIsKept) {
 }
 
 // The replacement is a rename: where the folder refuses it, the data file
-// stays as it is (no rewrite in place) and KIVO.$$$ keeps the output.
+// stays as it is (no rewrite in place) and KIVO.$$$ keeps the output, with
+// mode 0600 whatever the data file's mode (it was given the data file's
+// bits for the rename).
 TEST(Overwrite, RefusedReplacementKeepsBoth) {
   check({
       {"a folder that is not writable",
        {.files = {{"ro/x", kX}, {"y", kY}},
         .args = {"-o", "ro/x", "y"},
-        .file_modes = {{"ro", 0555}},
+        .file_modes = {{"ro/x", 0666}, {"ro", 0555}},
         .uid = unprivileged_uid()},
        1,
        msg::overwrite_failed("RO/X"),
-       {{"ro/x", kX}, {"y", kY}, {kTemp, kX + kY}}},
+       {{"ro/x", kX}, {"y", kY}, {kTemp, kX + kY}},
+       {{kTemp, 0600}}},
       {"another owner's file in a sticky folder",
        {.files = {{"st/x", kX}, {"y", kY}},
         .args = {"-o", "st/x", "y"},
-        .file_modes = {{"st", 01777}},
+        .file_modes = {{"st/x", 0666}, {"st", 01777}},
         .uid = static_cast<int>(kOtherUid),
         .owners = {{"st", 0}, {"st/x", 0}}},
        1,
        msg::overwrite_failed("ST/X"),
        {{"st/x", kX}, {"y", kY}, {kTemp, kX + kY}},
-       {},
-       {{"st/x", 0}},
+       {{kTemp, 0600}, {"st/x", 0666}},
+       {{"st/x", 0}, {kTemp, kOtherUid}},
        {},
        true},
   });
@@ -494,6 +497,7 @@ TEST(Overwrite, FilesHeldByAnotherRunAreLeftAlone) {
 // by SIGKILL or by a signal that the run handles. Afterwards the data file
 // is wholly old or wholly new, and a second run finishes the job.
 TEST(Overwrite, RunKilledAtEachStepLeavesOldOrNewAndASecondRunFinishes) {
+  if (fault_binary() == nullptr) GTEST_SKIP() << "built without fault points";
   struct Kill {
     const char* at;
     int status;
@@ -515,7 +519,8 @@ TEST(Overwrite, RunKilledAtEachStepLeavesOldOrNewAndASecondRunFinishes) {
     SCOPED_TRACE(k.at);
     Result first = run({.files = {{"books.txt", kBooks}},
                         .args = {"-o", "-s", "books.txt"},
-                        .env = {"KIVO_TEST_KILL_AT="s + k.at}});
+                        .env = {"KIVO_TEST_KILL_AT="s + k.at},
+                        .fault_points = true});
     EXPECT_EQ(first.status, k.status);
     EXPECT_EQ(first.out, "");
     EXPECT_EQ(first.err, "");
@@ -699,6 +704,21 @@ TEST_F(OtherFileSystem, DataFileThereIsReplacedThroughAFileBesideIt) {
   EXPECT_EQ(folder_entries(path_), std::vector<std::string>{"x"});
 }
 
+// A first file that did not exist is made there under its own name only
+// when complete, and never over a file that stands there.
+TEST_F(OtherFileSystem, NewDataFileThereIsPutInPlaceWhole) {
+  if (!mount_tmpfs("1m")) GTEST_SKIP() << "cannot mount a tmpfs";
+  Result r = run({.files = {{"y", kY}}, .args = {"-o", at("new"), "y"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, msg::cannot_open(upper(at("new"))));
+  EXPECT_EQ(r.files, (Files{{"y", kY}}));
+  EXPECT_EQ(read_file(at("new")), kY);
+  struct stat st;
+  ASSERT_EQ(stat(at("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, new_file_mode());
+  EXPECT_EQ(folder_entries(path_), std::vector<std::string>{"new"});
+}
+
 TEST_F(OtherFileSystem, FullDiskDuringTheCopyKeepsTheDataFileAndTheOutput) {
   // The temporary file takes the whole output; the file beside the data
   // file runs out of space and is removed again.
@@ -733,16 +753,17 @@ TEST_F(OtherFileSystem, FullDiskForTheTemporaryFileKeepsTheDataFile) {
 }
 
 TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
+  if (fault_binary() == nullptr) GTEST_SKIP() << "built without fault points";
   if (!mount_tmpfs("1m")) GTEST_SKIP() << "cannot mount a tmpfs";
   struct Kill {
     const char* at;
     int status;
     bool data_new;
     Files files;
-    size_t entries;  // in the data file's folder (a SIGKILL leaves the file beside it)
+    size_t entries;  // in the data file's folder: the copy there has no name until it is in place
   };
   const Kill kills[] = {
-      {"across-written", 128 + SIGKILL, false, {{"y", kY}, {kTemp, kX + kY}}, 2},
+      {"across-written", 128 + SIGKILL, false, {{"y", kY}, {kTemp, kX + kY}}, 1},
       {"across-written:15", 128 + SIGTERM, false, {{"y", kY}}, 1},
       {"across-renamed", 128 + SIGKILL, true, {{"y", kY}, {kTemp, kX + kY}}, 1},
       {"across-renamed:1", 128 + SIGHUP, true, {{"y", kY}}, 1},
@@ -752,7 +773,8 @@ TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
     write_file(at("x"), kX);
     Result first = run({.files = {{"y", kY}},
                         .args = {"-o", at("x"), "y"},
-                        .env = {"KIVO_TEST_KILL_AT="s + k.at}});
+                        .env = {"KIVO_TEST_KILL_AT="s + k.at},
+                        .fault_points = true});
     EXPECT_EQ(first.status, k.status);
     EXPECT_EQ(first.err, "");
     EXPECT_EQ(first.files, k.files);
@@ -766,6 +788,228 @@ TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
     EXPECT_EQ(second.files, (Files{{"y", kY}}));
     EXPECT_EQ(read_file(at("x")), kX + kY);
   }
+}
+
+// ---- What the run reads, and races around the names ------------------------
+
+std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A file the user keeps under the name KIVO.$$$ is never removed: as a
+// format file or an other data file, under any spelling or a hard link, it
+// is refused as it is as a file argument. Tag mode makes no KIVO.$$$.
+TEST(Overwrite, UsersFileNamedLikeTheTemporaryFileIsNeverRemoved) {
+  const std::string d = "@a\r\n";
+  std::vector<Case> cases;
+  for (const char* format : {"$FKIVO.$$$", "$Fkivo.$$$", "$F./KIVO.$$$", "$0$[KIVO.$$$]11.",
+                             "$0$[kivo.$$$]11."}) {
+    cases.push_back({format,
+                     {.files = {{kTemp, "$0"}, {"D", d}}, .args = {"-o", "-e", format, "D"}},
+                     1,
+                     msg::cannot_open(kTemp),
+                     {{kTemp, "$0"}, {"D", d}}});
+  }
+  cases.push_back({"a hard link of the format file",
+                   {.files = {{"fmt", "$0"}, {"D", d}},
+                    .args = {"-o", "-e", "$Ffmt", "D"},
+                    .hardlinks = {kTemp + "=fmt"}},
+                   1,
+                   msg::cannot_open(kTemp),
+                   {{"fmt", "$0"}, {kTemp, "$0"}, {"D", d}}});
+  check(cases);
+  // In tag mode -o creates nothing, so nothing is refused.
+  Result r = run({.files = {{kTemp, "$0"}, {"T", "D 1\r\n"}, {"D", d}},
+                  .args = {"-T", "-o", "-e", "$FKIVO.$$$", "T"}});
+  expect_output(r, d);
+  EXPECT_EQ(r.files, (Files{{kTemp, "$0"}, {"T", "D 1\r\n"}, {"D", d}}));
+}
+
+// The data file is opened once, locked and read through that descriptor;
+// a name turned to another file after the lock ends the run untouched.
+// strace holds the run at the data file's lock (the second flock, right
+// after KIVO.$$$ appears) while the name is turned to a link to a
+// root-only file.
+TEST(Overwrite, NameTurnedToAnotherFileAfterTheLockIsRefused) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  ScratchFolder dir("kivo-swap");
+  write_file(dir.at("F"), kX);
+  write_file(dir.at("R"), kY);
+  write_file(dir.at("secret"), kZ);
+  chmod(dir.at("secret").c_str(), 0600);
+  ShellResult r = shell(
+      {.command = "strace -o /dev/null -e trace=flock -e inject=flock:delay_exit=1000000:when=2 " KIVO_BINARY
+                  " -o F R & n=0; while [ ! -e 'KIVO.$$$' ] && [ $n -lt 500 ]; do sleep 0.01;"
+                  " n=$((n+1)); done; sleep 0.1; ln F kept; ln -s secret L; mv -T L F; wait $!",
+       .dir = dir.path(),
+       .env = {kTracedEnv}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, msg::overwrite_failed("F"));
+  char target[64] = {};
+  EXPECT_GT(readlink(dir.at("F").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), "secret");
+  EXPECT_EQ(read_file(dir.at("kept")), kX);
+  EXPECT_EQ(read_file(dir.at("secret")), kZ);
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "R", "kept", "secret"}));
+}
+
+// Group 1234 keeps its access: the runner may not give the file back to
+// its owner, but may give it its group; where it may not even do that, the
+// group bits go, so that the runner's own group gains nothing.
+TEST(Overwrite, GroupOfTheReplacedFileIsKeptOrItsAccessDropped) {
+  if (!is_root()) GTEST_SKIP() << "needs root to give files to other owners";
+  if (system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs setpriv";
+  ScratchFolder bin("kivo-bin");
+  std::string kivo = bin.at("kivo");
+  ASSERT_EQ(system(("cp " KIVO_BINARY " '" + kivo + "' && chmod 755 '" + bin.path() + "'").c_str()),
+            0);
+  struct Group {
+    const char* groups;
+    unsigned mode;  // the data file's, which the runner may read
+    unsigned gid;   // afterwards
+    unsigned mode_after;
+  };
+  for (const Group& g : {Group{"--groups=1234", 0640, 1234, 0640},
+                         Group{"--clear-groups", 0644, kOtherUid, 0604}}) {
+    SCOPED_TRACE(g.groups);
+    ScratchFolder dir("kivo-group");
+    write_file(dir.at("F"), kX);
+    write_file(dir.at("R"), kY);
+    ASSERT_EQ(chown(dir.path().c_str(), kOtherUid, kOtherUid), 0);
+    ASSERT_EQ(chown(dir.at("F").c_str(), 0, 1234), 0);
+    ASSERT_EQ(chmod(dir.at("F").c_str(), g.mode), 0);
+    ASSERT_EQ(chmod(dir.at("R").c_str(), 0644), 0);
+    ShellResult r = shell({.command = "setpriv --reuid=65534 --regid=65534 "s + g.groups + " " +
+                                      shell_quoted(kivo) + " -o F R",
+                           .dir = dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir.at("F")), kX + kY);
+    struct stat st;
+    ASSERT_EQ(stat(dir.at("F").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUid);
+    EXPECT_EQ(st.st_gid, g.gid);
+    EXPECT_EQ(st.st_mode & 07777, g.mode_after);
+  }
+}
+
+// Owner and mode are set before the fsync that makes the file durable.
+TEST(Overwrite, OwnerAndModeAreSetBeforeTheFsync) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  ScratchFolder logs("kivo-log");
+  ScratchFolder dir("kivo-sync");
+  write_file(dir.at("F"), kX);
+  ShellResult r = shell({.command = "strace -o " + shell_quoted(logs.at("log")) +
+                                    " -e trace=fchown,fchmod,fsync,rename " KIVO_BINARY " -o F",
+                         .dir = dir.path(),
+                         .env = {kTracedEnv}});
+  EXPECT_EQ(r.status, 0);
+  std::string log = read_file(logs.at("log"));
+  size_t chown_at = log.find("fchown("), chmod_at = log.find("fchmod("), sync_at = log.find("fsync(");
+  ASSERT_NE(sync_at, std::string::npos) << log;
+  EXPECT_LT(chown_at, sync_at) << log;
+  EXPECT_LT(chmod_at, sync_at) << log;
+}
+
+// A signal from the create of KIVO.$$$ until the run holds it still
+// removes it; so does SIGPIPE from a closed standard error during -o.
+TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeOrOnAClosedStandardErrorRemovesIt) {
+  if (strace_works()) {
+    ScratchFolder dir("kivo-signal");
+    write_file(dir.at("F"), kX);
+    write_file(dir.at("R"), kY);
+    ShellResult r = shell({.command = "exec strace -o /dev/null -e inject=flock:signal=TERM:when=1 " KIVO_BINARY
+                                      " -o F R",
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(without_strace_notes(r.err), "");
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "R"}));
+    EXPECT_EQ(read_file(dir.at("F")), kX);
+  } else {
+    std::cout << "[ SKIPPED  ] the signal at the lock: strace is not installed\n";
+  }
+  // Message 2 for the missing file meets a standard error nobody reads.
+  ScratchFolder dir("kivo-pipe");
+  write_file(dir.at("F"), kX);
+  write_file(dir.at("R"), kY);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  close(p[0]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    dup2(p[1], 2);
+    exec_kivo({"-o", "F", "missing", "R"});
+  }
+  close(p[1]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGPIPE) << ws;
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "R"}));
+  EXPECT_EQ(read_file(dir.at("F")), kX);
+}
+
+// The product binary has no fault points: the variable the tests' binary
+// reads changes nothing.
+TEST(Overwrite, ProductBinaryIgnoresTheTestsFaultPoints) {
+  for (const char* at : {"renamed:11", "temp-created:19", "temp-created", "temp-written"}) {
+    SCOPED_TRACE(at);
+    Result r = run({.files = {{"books.txt", kBooks}},
+                    .args = {"-o", "-s", "books.txt"},
+                    .timeout_seconds = 20,
+                    .env = {"KIVO_TEST_KILL_AT="s + at}});
+    EXPECT_FALSE(r.timed_out);
+    expect_output(r, "");
+    EXPECT_EQ(r.files, (Files{{"books.txt", kBooksSorted}}));
+  }
+}
+
+// Ten runs from ten folders put a first file that did not exist: the first
+// to finish creates it, every later one finds it there (and adds to it, or
+// is refused and keeps its output in KIVO.$$$). A run that ends with status
+// 0 has its record in the file.
+TEST_F(Concurrency, TenRunsOnANewFileFromTenFoldersLoseNothing) {
+  std::vector<std::string> folders;
+  for (int i = 0; i < 10; ++i) {
+    std::string f = root_ + "/run" + std::to_string(i);
+    mkdir(f.c_str(), 0700);
+    write_file(f + "/r", concat("@r", std::to_string(i), "\r\n"));
+    folders.push_back(f);
+  }
+  mkdir((root_ + "/s").c_str(), 0700);
+  repeat([&](int trial) {
+    SCOPED_TRACE(trial);
+    unlink((root_ + "/s/F").c_str());
+    for (const std::string& f : folders) unlink((f + "/" + kTemp).c_str());
+    std::vector<Together> runs;
+    for (const std::string& f : folders) runs.push_back({f, {"-o", "../s/F", "r"}});
+    std::vector<std::string> errs;
+    std::vector<int> statuses = run_together(runs, root_, &errs);
+    const std::string left = read_file(root_ + "/s/F");
+    int done = 0;
+    for (size_t i = 0; i < statuses.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::string record = concat("@r", std::to_string(i), "\r\n");
+      const size_t at = left.find(record);
+      std::vector<std::string> entries = folder_entries(folders[i]);
+      if (statuses[i] == 0) {
+        ++done;
+        EXPECT_NE(at, std::string::npos) << left;
+        EXPECT_TRUE(errs[i] == "" || errs[i] == msg::cannot_open("../S/F")) << errs[i];
+        EXPECT_EQ(entries, std::vector<std::string>{"r"});
+      } else {
+        EXPECT_EQ(statuses[i], 1);
+        const std::string refused = msg::overwrite_failed("../S/F");
+        EXPECT_TRUE(errs[i] == refused || errs[i] == msg::cannot_open("../S/F") + refused)
+            << errs[i];
+      }
+      if (at != std::string::npos) {
+        EXPECT_EQ(left.find(record, at + 1), std::string::npos) << left;
+      }
+    }
+    EXPECT_GE(done, 1);
+  });
 }
 
 }  // namespace

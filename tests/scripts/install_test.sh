@@ -22,6 +22,7 @@ check "the copyright file is installed unchanged" \
 check "the bash completion is installed unchanged" \
   cmp -s "$prefix/share/bash-completion/completions/kivo" "$src/completion/kivo.bash"
 check "the installed kivo runs (-h, status 0)" sh -c '"$1" -h 2>/dev/null' sh "$prefix/bin/kivo"
+check "the installed kivo has no fault points" ignores_fault_points "$prefix/bin/kivo"
 if command -v bash >/dev/null 2>&1; then
   check "the installed completion defines the completion for kivo" \
     bash -c '. "$1" && complete -p kivo >/dev/null' bash "$prefix/share/bash-completion/completions/kivo"

@@ -26,6 +26,7 @@ for f in usr/bin/kivo usr/share/man/man1/kivo.1.gz usr/share/bash-completion/com
   check "the package holds /$f" [ -f "$tmp/root/$f" ]
 done
 check "the packaged kivo runs" sh -c '"$1" -h 2>/dev/null' sh "$tmp/root/usr/bin/kivo"
+check "the packaged kivo has no fault points" ignores_fault_points "$tmp/root/usr/bin/kivo"
 check "the packaged manual page is doc/kivo.1" \
   gunzips_to "$tmp/root/usr/share/man/man1/kivo.1.gz" "$src/doc/kivo.1"
 

@@ -138,7 +138,9 @@ Result run(const Run& r) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     // Opened while still privileged: a run as another uid must not depend on
     // that uid reaching the build folder (a checkout in a private folder).
-    const int binary = r.uid >= 0 ? open(KIVO_BINARY, O_RDONLY | O_CLOEXEC) : -1;
+    const char* path = r.fault_points ? fault_binary() : KIVO_BINARY;
+    if (path == nullptr) _exit(127);
+    const int binary = r.uid >= 0 ? open(path, O_RDONLY | O_CLOEXEC) : -1;
     set_child_environment(r.env);
     int in = -1;
     if (r.stdin_kind == Stdin::DevNull) in = open("/dev/null", O_RDONLY);
@@ -169,7 +171,7 @@ Result run(const Run& r) {
                            static_cast<rlim_t>(r.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
-    exec_kivo(r.args, binary);
+    exec_kivo(r.args, binary, path);
   }
   if (r.stdin_kind == Stdin::Pipe) {
     close(in_pipe[0]);
@@ -220,13 +222,21 @@ Result run_on_data(const std::string& data, std::vector<std::string> args, int t
   return run({.files = {{"D", data}}, .args = args, .timeout_seconds = timeout_seconds});
 }
 
-void exec_kivo(const std::vector<std::string>& args, int binary) {
+const char* fault_binary() {
+#ifdef KIVO_FAULT_BINARY
+  return KIVO_FAULT_BINARY;
+#else
+  return nullptr;
+#endif
+}
+
+void exec_kivo(const std::vector<std::string>& args, int binary, const char* path) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("kivo"));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   if (binary >= 0) fexecve(binary, argv.data(), environ);
-  execv(KIVO_BINARY, argv.data());
+  execv(path != nullptr ? path : KIVO_BINARY, argv.data());
   _exit(127);
 }
 
@@ -280,6 +290,22 @@ ShellResult shell(const Shell& s) {
   waitpid(pid, &ws, 0);
   res.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   return res;
+}
+
+bool strace_works() {
+  static const bool works = system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+  return works;
+}
+
+std::string without_strace_notes(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(at, 8, "strace: ") != 0) kept.append(err, at, end - at);
+    at = end;
+  }
+  return kept;
 }
 
 std::string err_text(const std::string& stored) {

@@ -47,7 +47,13 @@ struct Run {
   // "NAME=VALUE" for the child, set after KIVO_CHARSET and the locale
   // variables are cleared (so the caller's environment never matters).
   std::vector<std::string> env = {};
+  // Run kivo-faults, the binary with the tests' fault points (the caller
+  // skips when fault_binary() is null).
+  bool fault_points = false;
 };
+
+// The binary with the tests' fault points, or null when the build has none.
+const char* fault_binary();
 
 struct Result {
   std::string out;
@@ -67,9 +73,11 @@ Result run(const Run& r);
 // `timeout_seconds` when that is above 0.
 Result run_on_data(const std::string& data, std::vector<std::string> args, int timeout_seconds = 0);
 
-// In a child: runs kivo with `args` (without the program name), from the
-// open descriptor `binary` when it is >= 0.
-[[noreturn]] void exec_kivo(const std::vector<std::string>& args, int binary = -1);
+// In a child: runs kivo (the binary at `path` when given) with `args`
+// (without the program name), from the open descriptor `binary` when it is
+// >= 0.
+[[noreturn]] void exec_kivo(const std::vector<std::string>& args, int binary = -1,
+                            const char* path = nullptr);
 
 // Exactly `out` on standard output and `err` on standard error, and `status`.
 void expect_output(const Result& r, const std::string& out, const std::string& err = "",
@@ -100,6 +108,17 @@ struct ShellResult {
 };
 
 ShellResult shell(const Shell& s);
+
+// strace is installed and may trace here (fault injection tests skip
+// without it).
+bool strace_works();
+
+// The environment of a run under strace: the sanitizer builds' leak check
+// cannot work under ptrace.
+inline constexpr const char* kTracedEnv = "ASAN_OPTIONS=detect_leaks=0";
+
+// Standard error without strace's own lines (it tells where -P names lead).
+std::string without_strace_notes(const std::string& err);
 
 // "KIVO: " + message bytes as they appear on standard error (LF -> CR LF).
 std::string err_text(const std::string& stored);
