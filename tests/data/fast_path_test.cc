@@ -165,13 +165,17 @@ void ref_write_field(Ref& r, std::string& out, uint16_t sep) {
   }
 }
 
-// Fields 1, 2, ... of the line, each found afresh from the line start.
+// Fields 1, 2, ... of the line. ref_position_field keeps no state but the
+// position and the count, so the walk from the line start to field k + 1 is
+// the walk to field k carried on by one field: each field is found by
+// walking on from the one before, which keeps this reading linear on lines
+// of thousands of fields.
 bool ref_field_by_content(Ref& r, const char* want, uint16_t sep) {
-  const size_t line = r.p;
+  size_t field = r.p;
   for (int k = 1;; ++k) {
-    r.p = line;
-    if (!ref_position_field(r, k, sep)) return false;
-    const size_t field = r.p;
+    r.p = field;
+    if (k > 1 && !ref_position_field(r, 2, sep)) return false;
+    field = r.p;
     std::string copy = ref_copy_field(r, kFieldCompareBytes, sep);
     if (strncmp(copy.c_str(), want, kFieldCompareBytes) == 0) {
       r.p = field;
