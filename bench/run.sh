@@ -52,11 +52,13 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-if ! cmake --build "$build" --target kivo -j "$(nproc 2>/dev/null || echo 2)" >"$out/build.log" 2>&1; then
+if ! cmake --build "$build" --target kivo kivocheck kivoconv -j "$(nproc 2>/dev/null || echo 2)" >"$out/build.log" 2>&1; then
   cat "$out/build.log" >&2
   exit 1
 fi
 kivo=$build/kivo
+kivocheck=$build/kivocheck
+kivoconv=$build/kivoconv
 
 cxx=${CXX:-g++}
 build_tool() {
@@ -155,6 +157,15 @@ worst=$(cat V)
 check_worst_search() {
   [ -z "$("$kivo" -K "$worst" A)" ] && [ -n "$("$kivo" -K "${worst:0:16383}" A)" ]
 }
+# What is true of L: more than 65 535 lines, nothing else (and the count).
+check_kivocheck() {
+  local found
+  found=$("$kivocheck" L)
+  [ "$(printf '%s\n' "$found" | wc -l)" -eq 2 ] &&
+    [ "$(printf '%s\n' "$found" | head -n 1 | cut -d: -f1-4)" = "L:65536:1: warning" ]
+}
+# iconv's conversion with the CR of every CR LF dropped.
+check_kivoconv() { cmp -s <("$kivoconv" --to-utf8 L) <(iconv -f CP932 -t UTF-8 L | tr -d '\r'); }
 # Field 1 of an LF-only line runs on to the end of the file, as a field ends
 # only at CR or a blank: no record has field 2.
 check_lf_only() { [ -z "$("$kivo" -a12 LF4)" ]; }
@@ -191,6 +202,8 @@ show_words() {
   for w in "$@"; do
     case $w in
       "$kivo") w=kivo ;;
+      "$kivocheck") w=kivocheck ;;
+      "$kivoconv") w=kivoconv ;;
       "$awk") w=${awk##*/} ;;
       "$worst") w='"$(cat V)"' ;;
       :::) w='  vs ' ;;
@@ -242,6 +255,9 @@ bench_case tag-gaps 1.5 check_tag_gaps -- "$kivo" -T G ::: "$kivo" S
 bench_case references 1.3 check_refs -- "$kivo" -e '$11. $[B]11.$m' S ::: "$kivo" -e '$11. $11.$m' S
 bench_case table-of-contents 1.5 check_index -- "$kivo" -i S ::: "$kivo" S
 bench_case tag-mode 1.5 check_tag -- "$kivo" -T T ::: "$kivo" S
+# kivocheck ends with status 1 on L (its finding is a warning).
+bench_case kivocheck 2 check_kivocheck -x 1 -- "$kivocheck" L ::: "$kivo" L
+bench_case kivoconv 2 check_kivoconv -- "$kivoconv" --to-utf8 L ::: iconv -f CP932 -t UTF-8 L
 bench_case lf-only-4x 5 check_lf_only -- "$kivo" -a12 LF4 ::: "$kivo" -a12 LF1
 bench_case lf-only-content-4x 5 check_lf_fields -- "$kivo" -a1s zz LFF4 ::: "$kivo" -a1s zz LFF1
 bench_case cr-only-4x 5 check_cr_only -- "$kivo" -a12 CR4 ::: "$kivo" -a12 CR1

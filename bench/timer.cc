@@ -17,7 +17,8 @@
 // gives both sides a file.
 //
 // Usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-A FILE] [-B FILE]
-//              -- A... [::: B...]
+//              [-x STATUS] -- A... [::: B...]
+// -x: the exit status of A's runs when they succeed (default 0).
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -43,6 +44,7 @@ struct Command {
   std::vector<double> ms;
   long max_rss_kib = 0;
   std::string note;  // empty while every run succeeded
+  int good_status = 0;  // the exit status of a run that succeeded
 };
 
 struct Settings {
@@ -52,6 +54,7 @@ struct Settings {
   const char* err_file = "/dev/null";
   const char* a_out_file = "/dev/null";
   const char* b_out_file = "/dev/null";
+  int a_status = 0;  // -x: A's exit status when it succeeds
 };
 
 volatile sig_atomic_t alarm_rang = 0;
@@ -117,7 +120,7 @@ bool run_once(Command& c, const Settings& set, bool record) {
     c.note = "signal-" + std::to_string(WTERMSIG(status));
     return false;
   }
-  if (WEXITSTATUS(status) != 0) {
+  if (WEXITSTATUS(status) != c.good_status) {
     c.note = "status-" + std::to_string(WEXITSTATUS(status));
     return false;
   }
@@ -149,7 +152,8 @@ Command parse_command(std::vector<char*> words) {
 
 int usage() {
   fprintf(stderr,
-          "usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-A FILE] [-B FILE] -- A... "
+          "usage: timer [-n RUNS] [-s SLOW] [-t TIMEOUT] [-e ERRFILE] [-A FILE] [-B FILE] [-x STATUS] "
+          "-- A... "
           "[::: B...]\n");
   return 2;
 }
@@ -173,6 +177,8 @@ int main(int argc, char** argv) {
       set.a_out_file = argv[i + 1];
     } else if (strcmp(argv[i], "-B") == 0) {
       set.b_out_file = argv[i + 1];
+    } else if (strcmp(argv[i], "-x") == 0) {
+      set.a_status = atoi(argv[i + 1]);
     } else {
       return usage();
     }
@@ -197,6 +203,7 @@ int main(int argc, char** argv) {
   std::vector<Command> commands;
   commands.push_back(parse_command(a_words));
   commands.back().out_file = set.a_out_file;
+  commands.back().good_status = set.a_status;
   if (second) {
     commands.push_back(parse_command(b_words));
     commands.back().out_file = set.b_out_file;

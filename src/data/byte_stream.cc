@@ -176,6 +176,7 @@ bool OutStream::flush() {
   write_pending_range();
   if (len_ > 0) write_through(buf_.get(), len_);
   len_ = 0;
+  if (!converted_.empty()) write_shown();
   return !failed_;
 }
 
@@ -276,33 +277,44 @@ void OutStream::set_display_converter(std::unique_ptr<DisplayConverter> converte
   converter_ = std::move(converter);
 }
 
+// The converted bytes wait in converted_, after what a verbatim write put
+// there, and go out together.
 void OutStream::write_converted(const uint8_t* p, size_t n) {
-  converted_.clear();
   converter_->convert(p, n, &converted_);
-  write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
+  write_shown();
 }
 
+void OutStream::write_shown() {
+  write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
+  converted_.clear();
+}
+
+// The buffered bytes are converted first; the verbatim ones follow them in
+// converted_, which is written out once it is full (or at the next flush).
 void OutStream::write_verbatim(std::string_view s) {
   if (!converter_) {
     write(s);
     return;
   }
-  flush();
-  std::string text;
+  write_pending_range();
+  if (len_ > 0) converter_->convert(buf_.get(), len_, &converted_);
+  len_ = 0;
   for (char c : s) {
-    if (text_ && c == '\n') text += '\r';
-    text += c;
+    if (text_ && c == '\n') {
+      converted_ += '\r';
+      ++total_;
+    }
+    converted_ += c;
+    ++total_;
   }
-  write_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  total_ += text.size();
+  if (converted_.size() >= kBufferSize) write_shown();
 }
 
 // The stream is done: a lead byte still held is shown as U+FFFD.
 void OutStream::finish_conversion() {
   if (!converter_ || !converter_->holds_lead()) return;
-  converted_.clear();
   converter_->finish(&converted_);
-  write_bytes(reinterpret_cast<const uint8_t*>(converted_.data()), converted_.size());
+  write_shown();
 }
 
 ssize_t read_retrying(int fd, void* p, size_t n, int64_t offset) {
@@ -328,7 +340,6 @@ bool write_all(int fd, const void* data, size_t n) {
   return true;
 }
 
-namespace {
 int make_unnamed_temp() {
   const char* dir = getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') dir = "/tmp";
@@ -342,7 +353,6 @@ int make_unnamed_temp() {
   if (fd >= 0) unlink(path.c_str());
   return fd;
 }
-}  // namespace
 
 int seekable_standard_input(int64_t* start, bool* owned) {
   off_t here = lseek(0, 0, SEEK_CUR);

@@ -272,6 +272,7 @@ class OutStream {
   void write_through(const uint8_t* p, size_t n);
   void write_bytes(const uint8_t* p, size_t n);
   void write_converted(const uint8_t* p, size_t n);
+  void write_shown();
   void finish_conversion();
   void write_pending_range();
   bool copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n);
@@ -286,7 +287,7 @@ class OutStream {
   size_t len_ = 0;
   uint64_t total_ = 0;
   std::unique_ptr<DisplayConverter> converter_;
-  std::string converted_;  // scratch for the converted bytes of one write
+  std::string converted_;  // converted and verbatim bytes not yet written
   // The range waiting to be written before the buffered bytes: a descriptor
   // of its own (-1 when none waits), where it starts, its length.
   int range_fd_ = -1;
@@ -315,6 +316,10 @@ ssize_t read_retrying(int fd, void* p, size_t n, int64_t offset);
 // after an interrupted one. Returns false when a write fails or writes
 // nothing.
 bool write_all(int fd, const void* p, size_t n);
+
+// A new temporary file without a name, in $TMPDIR (else /tmp), open for
+// reading and writing; -1 when none can be made.
+int make_unnamed_temp();
 
 // A seekable descriptor for standard input: fd 0 itself when it can seek,
 // otherwise an unnamed temporary file holding everything read from it,

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "data/lookahead.h"
+#include "data/plain_lines.h"
 
 namespace kivo {
 
@@ -187,6 +188,16 @@ void copy_known_bytes(InStream& in, OutStream& out, int64_t offset, uint64_t n) 
   }
   in.seek(offset);
   copy_bytes(in, out, n);
+}
+
+int64_t count_lines(InStream& in, std::string_view mark) {
+  int64_t lines = 0;
+  for (;;) {
+    if (!mark.empty()) lines += skip_plain_lines(in, mark);
+    int64_t after = 0;
+    if (classify_line(in, mark, &after) == LineKind::End) return lines;
+    ++lines;
+  }
 }
 
 }  // namespace kivo

@@ -60,6 +60,11 @@ void copy_line(InStream& in, OutStream& out);
 // next line, or at the end.
 void copy_columns(InStream& in, OutStream& out, int n);
 
+// Counts the lines from the current position (a line start) to the end, as
+// the record scan counts them: one for each line that classify_line takes.
+// Stream afterwards: at the end.
+int64_t count_lines(InStream& in, std::string_view mark);
+
 // Copies the n bytes from `offset` on unchanged, known to be in the file
 // (the scan read them). Text that follows on from the text copied just
 // before goes to the output as a range of the file (see OutStream), where

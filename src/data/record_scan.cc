@@ -13,38 +13,30 @@ namespace kivo {
 
 namespace {
 
-// The field of the line the stream stands at (its start) that the address
-// names, by number or by content, becomes the key. Returns false when the
-// line has no such field.
-bool select_field(InStream& in, uint16_t separator, const Address& address, RecordSlot& slot) {
-  bool found = *address.field_string != '\0'
-                   ? position_field_by_content(in, separator, address.field_string)
-                   : position_field(in, separator, address.address_field);
-  if (!found) return false;
-  // The slot's key is all zero still (see RecordSlot): the copy goes in as
-  // it is. Where the stream is left does not matter, the scan seeks on.
-  char copy[kKeyBytes + 1];
-  const size_t n = copy_field_only(in, separator, copy, kKeyBytes);
-  memcpy(slot.key, copy, n);
-  slot.flags = SELECTED;
-  return true;
+// Moves to the field of the line the stream stands at (its start) that the
+// address names, by number or by content. Returns false when the line has no
+// such field.
+bool position_address_field(InStream& in, uint16_t separator, const Address& address) {
+  return *address.field_string != '\0'
+             ? position_field_by_content(in, separator, address.field_string)
+             : position_field(in, separator, address.address_field);
 }
 
 // The fixed-line forms: line l, then field f or the field that reads s2.
-void extract_at_fixed_line(InStream& in, const RecordSyntax& syntax, const Address& address,
-                           RecordSlot& slot) {
-  if (!position_line(in, syntax.record_mark, address.address_line)) return;
-  select_field(in, syntax.separator, address, slot);
+bool position_at_fixed_line(InStream& in, const RecordSyntax& syntax, const Address& address) {
+  if (!position_line(in, syntax.record_mark, address.address_line)) return false;
+  return position_address_field(in, syntax.separator, address);
 }
 
 // The content forms: the first line whose field 1 reads s1 and that holds
 // the wanted field decides.
-void extract_at_found_line(InStream& in, const RecordSyntax& syntax, const Address& address,
-                           RecordSlot& slot) {
+bool position_at_found_line(InStream& in, const RecordSyntax& syntax, const Address& address) {
   for (;;) {
-    if (!position_line_by_content(in, syntax, address.line_string, NextLine::AfterLf)) return;
+    if (!position_line_by_content(in, syntax, address.line_string, NextLine::AfterLf)) {
+      return false;
+    }
     int64_t line = in.tell();
-    if (select_field(in, syntax.separator, address, slot)) return;
+    if (position_address_field(in, syntax.separator, address)) return true;
     in.seek(line);
     skip_line(in);
   }
@@ -62,6 +54,11 @@ void close_record(RecordSlot* open, bool clean, int64_t end) {
 }
 
 }  // namespace
+
+bool position_key_field(InStream& in, const RecordSyntax& syntax, const Address& address) {
+  if (*address.line_string != '\0') return position_at_found_line(in, syntax, address);
+  return position_at_fixed_line(in, syntax, address);
+}
 
 bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
                   const Address& address, int* records, const RecordPassed& passed) {
@@ -103,10 +100,14 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
     slot.offset = start;
     slot.clean_length = 0;
     in.seek(after);
-    if (*address.line_string != '\0') {
-      extract_at_found_line(in, syntax, address, slot);
-    } else {
-      extract_at_fixed_line(in, syntax, address, slot);
+    if (position_key_field(in, syntax, address)) {
+      // The slot's key is all zero still (see RecordSlot): the copy goes in
+      // as it is. Where the stream is left does not matter, the scan seeks
+      // on.
+      char copy[kKeyBytes + 1];
+      const size_t length = copy_field_only(in, syntax.separator, copy, kKeyBytes);
+      memcpy(slot.key, copy, length);
+      slot.flags = SELECTED;
     }
     // Back to the line after the record line. Classification read through
     // the same LF as a skip from the line start unless the mark itself

@@ -13,6 +13,13 @@
 
 namespace kivo {
 
+// The key of a record: the field that the address names. REQUIRES: the
+// stream stands at the start of line 1 of a record (the byte after its mark).
+// Returns true iff the record has that field.
+// Stream afterwards: found, at the field's first byte; not found, anywhere
+// inside the record or after it.
+bool position_key_field(InStream& in, const RecordSyntax& syntax, const Address& address);
+
 // Called once for each record when the scan has passed its whole text, which
 // the stream's buffer then most likely still holds: the record's slot, and
 // where the next record line starts (-1 after the last record). It may move

@@ -11,10 +11,24 @@
 
 namespace kivo {
 
-namespace {
+CharsetMode charset_mode(const char* value) {
+  if (value == nullptr || *value == '\0' || strcmp(value, "auto") == 0) return CharsetMode::Auto;
+  if (strcmp(value, "sjis") == 0) return CharsetMode::Sjis;
+  if (strcmp(value, "utf-8") == 0) return CharsetMode::Utf8;
+  return CharsetMode::Unknown;
+}
 
-// The character set of the user's locale, asked without leaving the
-// program in that locale: everything else keeps the "C" locale's rules.
+StreamKind stream_kind(int fd) {
+  if (isatty(fd)) return StreamKind::Terminal;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    return StreamKind::Pipe;
+  }
+  return StreamKind::Other;
+}
+
+// Asked without leaving the program in that locale: everything else keeps
+// the "C" locale's rules.
 bool locale_is_utf8() {
   if (setlocale(LC_CTYPE, "") == nullptr) return false;
   bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -22,52 +36,48 @@ bool locale_is_utf8() {
   return utf8;
 }
 
-bool is_pipe(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+bool CharsetRule::utf8_locale() {
+  if (utf8_locale_ < 0) utf8_locale_ = ask_locale_() ? 1 : 0;
+  return utf8_locale_ == 1;
 }
 
-}  // namespace
-
-CharsetSetting charset_setting(const char* value, bool terminal) {
-  CharsetSetting s;
-  if (value != nullptr && *value != '\0') {
-    s.value = value;
-    if (strcmp(value, "sjis") == 0) {
-      s.mode = CharsetMode::Sjis;
-    } else if (strcmp(value, "utf-8") == 0) {
-      s.mode = CharsetMode::Utf8;
-    } else if (strcmp(value, "auto") != 0) {
-      s.mode = CharsetMode::Unknown;
-    }
-  }
-  bool locale_matters = s.mode == CharsetMode::Auto || s.mode == CharsetMode::Unknown;
-  if (locale_matters && terminal) s.utf8_locale = locale_is_utf8();
-  return s;
-}
-
-bool display_converts(const CharsetSetting& setting, int fd) {
-  switch (setting.mode) {
+bool CharsetRule::converts_display(StreamKind kind) {
+  switch (mode_) {
     case CharsetMode::Sjis:
       return false;
     case CharsetMode::Utf8:
-      return isatty(fd) || is_pipe(fd);
+      return kind == StreamKind::Terminal || kind == StreamKind::Pipe;
     case CharsetMode::Auto:
     case CharsetMode::Unknown:
       break;
   }
-  return setting.utf8_locale && isatty(fd);
+  return kind == StreamKind::Terminal && utf8_locale();
 }
 
-void set_up_display(OutStream& out, int fd, const CharsetSetting& setting) {
-  out.set_display_converter(display_converts(setting, fd) ? DisplayConverter::open() : nullptr);
+ValueReading CharsetRule::value_reading() {
+  switch (mode_) {
+    case CharsetMode::Utf8:
+      return ValueReading::Utf8;
+    case CharsetMode::Auto:
+      return utf8_locale() ? ValueReading::Utf8WhenValid : ValueReading::Bytes;
+    case CharsetMode::Sjis:
+    case CharsetMode::Unknown:
+      break;
+  }
+  return ValueReading::Bytes;
 }
 
-CharsetSetting set_up_charset(OutStream& err) {
-  bool terminal = isatty(STDOUT_FILENO) || isatty(STDERR_FILENO);
-  CharsetSetting s = charset_setting(getenv("KIVO_CHARSET"), terminal);
-  set_up_display(err, STDERR_FILENO, s);
-  return s;
+bool CharsetRule::converts_spool(StreamKind standard_input) const {
+  return mode_ == CharsetMode::Utf8 && standard_input == StreamKind::Pipe;
+}
+
+CharsetRule charset_rule_from_environment() {
+  return CharsetRule(charset_mode(getenv("KIVO_CHARSET")));
+}
+
+void set_up_display(OutStream& out, int fd, CharsetRule& rule) {
+  bool converts = rule.converts_display(stream_kind(fd));
+  out.set_display_converter(converts ? DisplayConverter::open() : nullptr);
 }
 
 }  // namespace kivo

@@ -132,7 +132,8 @@ void prepare_process() {
 
 bool give_owner_and_mode(int fd, const struct stat& old) {
   mode_t mode = old.st_mode & 0777;
-  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
     mode &= ~static_cast<mode_t>(070);  // the runner's group must not gain the old group's access
   }
   return fchmod(fd, mode) == 0;
@@ -221,6 +222,28 @@ int name_unnamed_file(int fd, const char* name) {
   if (errno != ENOENT) return errno;
   // No /proc: a privileged process can still name it by its descriptor.
   return linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+bool name_temp_beside(int fd, const std::string& path, char* name, size_t size) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    if (!unique_name_beside(path, name, size)) return false;
+    error = name_unnamed_file(fd, name);
+  }
+  return error == 0;
+}
+
+bool lock_file(int fd) { return lock(fd); }
+
+bool replace_by_temp(int fd, bool named, char* name, size_t size, const std::string& path) {
+  SignalsHeld held;
+  if (!named && !name_temp_beside(fd, path, name, size)) return false;
+  if (rename(name, path.c_str()) != 0) {
+    unlink(name);
+    return false;
+  }
+  sync_folders(path);
+  return true;
 }
 
 Replacement::~Replacement() {
@@ -406,12 +429,7 @@ bool Replacement::put_across_in_place(int fd, bool named) {
   const char* target = path_.c_str();
   if (!named && target_ == Target::Missing) return name_unnamed_file(fd, target) == 0;
   if (!named) {
-    int error = EEXIST;
-    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-      if (!unique_name_beside(path_, g_across_name, sizeof g_across_name)) return false;
-      error = name_unnamed_file(fd, g_across_name);
-    }
-    if (error != 0) return false;
+    if (!name_temp_beside(fd, path_, g_across_name, sizeof g_across_name)) return false;
     g_owned = g_owned | kOwnAcross;
   }
   int error = target_ == Target::Regular ? (rename(g_across_name, target) == 0 ? 0 : errno)

@@ -64,6 +64,23 @@ int name_unnamed_file(int fd, const char* name);
 // False when it does not fit in `size` bytes.
 bool unique_name_beside(const std::string& path, char* name, size_t size);
 
+// Gives the unnamed temporary file open as `fd` a unique name beside `path`
+// (written into `name`, size `size`). False when none could be given.
+bool name_temp_beside(int fd, const std::string& path, char* name, size_t size);
+
+// Takes the exclusive lock on the file open as `fd` without waiting, as -o
+// does. False only when another open file holds it; where locks are not
+// supported it answers true.
+bool lock_file(int fd);
+
+// Puts the complete file open as `fd`, made by open_temp_beside (`name`
+// holding its name when `named`), in place of the existing file `path` in
+// one step: an unnamed file is first named beside it (name_temp_beside),
+// then renamed over `path`, and the folders are fsync'd. The caller has
+// given it its owner and mode and fsync'd it. False when that cannot be
+// done: `path` is untouched and the temporary file is gone.
+bool replace_by_temp(int fd, bool named, char* name, size_t size, const std::string& path);
+
 class Replacement {
  public:
   static constexpr const char* kTempName = "KIVO.$$$";

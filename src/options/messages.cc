@@ -1,5 +1,7 @@
 #include "options/messages.h"
 
+#include <string>
+
 #include "data/byte_stream.h"
 
 namespace kivo {
@@ -18,7 +20,10 @@ constexpr const char* kOverwriteSuffix = " \x82\xCC\x8F\xE3\x8F\x91\x82\xAB\x82\
 constexpr const char* kArgumentPrefix = "\x88\xF8\x90\x94 ";  // "argument "
 constexpr const char* kBadValueSuffix = " \x82\xF0\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\r\n";  // " cannot be converted"
 constexpr const char* kCharsetPrefix = "KIVO_CHARSET=";
-constexpr const char* kBadCharsetSuffix = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1\r\n";  // " cannot be used"
+constexpr const char* kBadCharsetSuffix = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1(sjis, utf-8, auto)\r\n";  // " cannot be used (sjis, utf-8, auto)"
+constexpr const char* kGuessSuffix = " \x82\xF0 -o \x82\xC5\x8Eg\x82\xA4\x82\xC9\x82\xCD KIVO_CHARSET=utf-8 \x82\xA9 KIVO_CHARSET=sjis \x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\r\n";  // " with -o needs KIVO_CHARSET=utf-8 or KIVO_CHARSET=sjis"
+constexpr const char* kLineOf = " \x82\xCC ";  // " of "
+constexpr const char* kLineSuffix = " \x8Ds\x96\xDA\x82\xF0\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\r\n";  // " line cannot be converted"
 
 constexpr const char* kMessages[] = {
     nullptr,
@@ -77,12 +82,17 @@ constexpr const char* kMacroHelp[] = {
 };
 // clang-format on
 
-// "KIVO: ", the text before, the named thing as its bytes stand (never
-// converted for display), the text after.
-void write_naming(OutStream& err, const char* before, const char* name, const char* after) {
+// "KIVO: ", the text before, the named thing, the text after. A name keeps
+// the bytes it stands in (never converted for display) unless it is text.
+void write_naming(OutStream& err, const char* before, const char* name, const char* after,
+                  bool name_is_text = false) {
   err.write(std::string_view(kPrefix));
   err.write(std::string_view(before));
-  err.write_verbatim(std::string_view(name));
+  if (name_is_text) {
+    err.write(std::string_view(name));
+  } else {
+    err.write_verbatim(std::string_view(name));
+  }
   err.write(std::string_view(after));
   err.flush();
 }
@@ -92,14 +102,8 @@ void write_lines(OutStream& err, const char* const* lines, size_t n) {
   err.flush();
 }
 
-}  // namespace
-
-void report_error(OutStream& err, Error error, const char* error_file_name) {
-  if (error == ERR_OPEN || error == ERR_OVERWRITE) {
-    write_naming(err, kFilePrefix, error_file_name,
-                 error == ERR_OPEN ? kOpenSuffix : kOverwriteSuffix);
-    return;
-  }
+// A message that names nothing; a number outside 1..7 writes the prefix.
+void write_numbered(OutStream& err, Error error) {
   const int number = static_cast<int>(error);
   err.write(std::string_view(kPrefix));
   if (number >= static_cast<int>(ERR_STDIN) && number <= static_cast<int>(ERR_OVERWRITE)) {
@@ -108,12 +112,45 @@ void report_error(OutStream& err, Error error, const char* error_file_name) {
   err.flush();
 }
 
+void report(OutStream& err, Error error, const char* name, bool name_is_text) {
+  if (error == ERR_OPEN || error == ERR_OVERWRITE) {
+    write_naming(err, kFilePrefix, name, error == ERR_OPEN ? kOpenSuffix : kOverwriteSuffix,
+                 name_is_text);
+    return;
+  }
+  write_numbered(err, error);
+}
+
+}  // namespace
+
+void report_error(OutStream& err, Error error, const char* error_file_name) {
+  report(err, error, error_file_name, false);
+}
+
+void report_error_naming_text(OutStream& err, Error error, const char* name) {
+  report(err, error, name, true);
+}
+
 void report_bad_value(OutStream& err, const char* word) {
   write_naming(err, kArgumentPrefix, word, kBadValueSuffix);
 }
 
 void report_bad_charset(OutStream& err, const char* value) {
   write_naming(err, kCharsetPrefix, value, kBadCharsetSuffix);
+}
+
+void report_guess_under_overwrite(OutStream& err, const char* word) {
+  write_naming(err, kArgumentPrefix, word, kGuessSuffix);
+}
+
+void report_unconvertible_line(OutStream& err, const char* name, uint64_t line) {
+  err.write(std::string_view(kPrefix));
+  err.write(std::string_view(kFilePrefix));
+  err.write(std::string_view(name));
+  err.write(std::string_view(kLineOf));
+  err.write(std::to_string(line));
+  err.write(std::string_view(kLineSuffix));
+  err.flush();
 }
 
 void print_usage(OutStream& err) { write_lines(err, kUsage, std::size(kUsage)); }

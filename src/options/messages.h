@@ -4,6 +4,8 @@
 // write; whether the run ends afterwards is the caller's decision.
 #pragma once
 
+#include <cstdint>
+
 namespace kivo {
 
 class OutStream;
@@ -28,11 +30,23 @@ constexpr const char* kStandardInputShown = "\x95W\x8F\x80\x93\xFC\x97\xCD";
 // others ignore it. A value outside 1..7 writes the prefix alone. Never ends
 // the run.
 void report_error(OutStream& err, Error error, const char* error_file_name = "");
+// The same, naming something that is text rather than a file name (the
+// name given to standard input, or kStandardInputShown): it is converted for
+// display like the rest of the message.
+void report_error_naming_text(OutStream& err, Error error, const char* name);
 // "KIVO: " and the message that an option value (shown as given) could not
 // be converted to Shift-JIS.
 void report_bad_value(OutStream& err, const char* word);
-// "KIVO: " and the message that this KIVO_CHARSET value cannot be used.
+// "KIVO: " and the message that this KIVO_CHARSET value cannot be used,
+// with the values that can.
 void report_bad_charset(OutStream& err, const char* value);
+// "KIVO: " and the message that -o does not act on a value whose reading
+// was a guess (shown as given): KIVO_CHARSET must say how values are typed.
+void report_guess_under_overwrite(OutStream& err, const char* word);
+// "KIVO: " and the message that line `line` of a piped standard input has
+// a character without a Shift-JIS form. `name` is text: the name given with
+// -D (a value like the others), or kStandardInputShown.
+void report_unconvertible_line(OutStream& err, const char* name, uint64_t line);
 // The banner, the rights notice and the 18 usage lines.
 void print_usage(OutStream& err);
 // The 19 lines of macro help, without the banner.

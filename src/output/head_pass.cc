@@ -42,12 +42,11 @@ void write_index_header(OutStream& out, int n) {
 // One entry per record in index order: the name, the record line's number
 // in the written file and the first 59 columns of its text after the mark.
 void write_index_entries(InStream& in, OutStream& out, std::string_view mark, RecordTable& table,
-                         int n, const char* name, int shift) {
-  size_t name_len = strlen(name);
+                         int n, const ShownName& name, int shift) {
   int64_t after = 0;
   for (int i = 0; i < n; ++i) {
     const RecordSlot& slot = table.slot(i);
-    out.write(name, name_len);
+    write_shown_name(out, name);
     out.put(' ');
     write_number5(out, static_cast<uint16_t>(slot.line_number + n + shift), ' ');
     out.write(": ", 2);
@@ -63,7 +62,7 @@ void write_index_entries(InStream& in, OutStream& out, std::string_view mark, Re
 // an old table moves the records up by one line, the inserted header (when
 // there was no old one) down by one.
 void write_index(InStream& in, OutStream& out, std::string_view mark, RecordTable& table, int n,
-                 const char* name) {
+                 const ShownName& name) {
   int shift = 0;
   int64_t after = 0;
   in.seek(0);
@@ -96,7 +95,7 @@ void write_index(InStream& in, OutStream& out, std::string_view mark, RecordTabl
 }  // namespace
 
 void head_pass(const Options& options, InStream& in, OutStream& out, RecordTable& table, int n,
-               const char* name) {
+               const ShownName& name) {
   if (options.has(INDEX)) {
     write_index(in, out, options.syntax.record_mark, table, n, name);
   } else {

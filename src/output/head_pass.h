@@ -7,12 +7,13 @@
 #include "options/options.h"
 #include "data/byte_stream.h"
 #include "data/record_table.h"
+#include "output/record_output.h"
 
 namespace kivo {
 
 // Writes the comment lines or (with INDEX) the table of contents of the
 // file whose n >= 1 records fill `table`. Leaves the data stream anywhere.
 void head_pass(const Options& options, InStream& in, OutStream& out, RecordTable& table, int n,
-               const char* name);
+               const ShownName& name);
 
 }  // namespace kivo

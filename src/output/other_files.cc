@@ -19,16 +19,16 @@ namespace kivo {
 namespace {
 
 // Reads the name that starts at p, the byte after "[": up to the "]", a
-// lead byte always together with the byte after it. Returns the byte after
-// the "]", or nullptr when the name is empty, longer than 32 bytes or cut
-// short by the end of the format.
-const char* parse_name(const char* p, NameBuffer& name) {
+// lead byte always together with the byte after it unless the name's bytes
+// are `as_given`. Returns the byte after the "]", or nullptr when the name
+// is empty, longer than 32 bytes or cut short by the end of the format.
+const char* parse_name(const char* p, NameBuffer& name, bool as_given) {
   size_t len = 0;
   for (;;) {
     uint8_t b = static_cast<uint8_t>(*p);
     if (b == '\0') return nullptr;
     if (b == ']') break;
-    int width = is_lead(b) ? 2 : 1;
+    int width = is_lead(b) && !as_given ? 2 : 1;
     for (int i = 0; i < width; ++i) {
       if (p[i] == '\0' || len == kMaxNameBytes) return nullptr;
       name[len++] = p[i];
@@ -78,7 +78,7 @@ bool OtherFiles::collect_format_names(const char* p, OutStream& err) {
         continue;
       }
       NameBuffer written;
-      const char* after = parse_name(p + 2, written);
+      const char* after = parse_name(p + 2, written, names_as_given_);
       if (after == nullptr) return true;
       if (!add_name(written, err)) return false;
       p = after;
@@ -145,9 +145,11 @@ int64_t OtherFiles::record_offset(OtherFile& f, uint16_t n) {
   }
 }
 
-bool OtherFiles::collect(const char* format, const RecordSyntax& syntax, OutStream& err) {
+bool OtherFiles::collect(const char* format, const RecordSyntax& syntax, OutStream& err,
+                         bool names_as_given) {
   close();
   syntax_ = syntax;
+  names_as_given_ = names_as_given;
   if (!collect_format_names(format, err)) return false;
   for (int i = 0; i < count_; ++i) {
     if (!open_file(files_[i], err)) return false;
@@ -158,7 +160,7 @@ bool OtherFiles::collect(const char* format, const RecordSyntax& syntax, OutStre
 const char* OtherFiles::eval_reference(const char* p, OutStream& out, uint16_t record_number,
                                        int16_t& column) {
   NameBuffer name;
-  const char* macro = parse_name(p, name);
+  const char* macro = parse_name(p, name, names_as_given_);
   if (macro == nullptr) return nullptr;
   upper_case_name(name);
   OtherFile* f = find(name);

@@ -22,8 +22,12 @@ class OtherFiles {
  public:
   // Collects the names in `format` and checks that every file opens.
   // Returns false after reporting message 2 or 3 to `err` (the run ends with
-  // status 1).
-  bool collect(const char* format, const RecordSyntax& syntax, OutStream& err);
+  // status 1). A name in a Shift-JIS format ends at the first "]" that is
+  // not a trail byte; with `names_as_given` (a format typed in UTF-8, whose
+  // names are the bytes typed) at the first "]" byte, which no byte of
+  // another UTF-8 character is.
+  bool collect(const char* format, const RecordSyntax& syntax, OutStream& err,
+               bool names_as_given = false);
 
   // REQUIRES: p points at the byte after "[". Evaluates the reference for
   // the record numbered record_number. Returns the position of the last byte
@@ -66,6 +70,7 @@ class OtherFiles {
   OtherFile files_[kMaxOtherFiles];
   int count_ = 0;
   RecordSyntax syntax_;
+  bool names_as_given_ = false;
 };
 
 }  // namespace kivo

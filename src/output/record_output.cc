@@ -29,6 +29,14 @@ bool move_to_column(const char* digits, OutStream& out, int16_t& column) {
 
 }  // namespace
 
+void write_shown_name(OutStream& out, const ShownName& name) {
+  if (name.file_name) {
+    out.write_verbatim(name.bytes);
+  } else {
+    out.write(std::string_view(name.bytes));
+  }
+}
+
 void write_number5(OutStream& out, uint16_t value, char fill) {
   static constexpr uint16_t kPlaces[] = {10000, 1000, 100, 10};
   bool digits = false;
@@ -95,12 +103,10 @@ void write_record(InStream& in, OutStream& out, const RecordSlot& slot, const Re
         out.crlf();
         column = 0;
         break;
-      case 'f': {
-        size_t len = strlen(how.name);
-        out.write(how.name, len);
-        column = static_cast<int16_t>(column + len);
+      case 'f':
+        write_shown_name(out, how.name);
+        column = static_cast<int16_t>(column + strlen(how.name.bytes));
         break;
-      }
       case 'N':
         write_number5(out, how.output_number, '0');
         column += 5;

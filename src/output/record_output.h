@@ -16,12 +16,26 @@ namespace kivo {
 
 class OtherFiles;
 
+// The name that $f and the table of contents show for an input. A file
+// name keeps the bytes it has on disk: on a stream that converts for
+// display it is written unconverted, as messages write names, so that a
+// name typed in UTF-8 reads as typed. The name given to standard input
+// (-D) is text, like every other option value, and is converted as text.
+struct ShownName {
+  ShownName(const char* name, bool file = true) : bytes(name), file_name(file) {}
+  const char* bytes;
+  bool file_name;
+};
+
+// Writes the name as its kind asks.
+void write_shown_name(OutStream& out, const ShownName& name);
+
 // What writing a record needs besides the record itself.
 struct RecordOutput {
   const char* format;  // the output format in force
   const RecordSyntax& syntax;
   OtherFiles& other_files;  // for "$[NAME]"
-  const char* name;         // what $f shows
+  ShownName name;           // what $f shows
   uint16_t output_number;   // what $N shows: the record's number in the run's output
 };
 

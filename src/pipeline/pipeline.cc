@@ -23,25 +23,35 @@ namespace {
 constexpr size_t kTextsAtOnce = 4096;
 }  // namespace
 
-bool reported_read_failure(RunState& run, const InStream& in, const OutStream& out,
-                           const char* name) {
-  const char* failed = nullptr;
-  if (in.failed() || (out.read_failed() && out.read_failure() == in.file_id())) {
-    failed = name;
+void report_naming_input(OutStream& err, Error error, const ShownName& name) {
+  if (*name.bytes == '\0') {
+    report_error_naming_text(err, error, kStandardInputShown);
+  } else if (name.file_name) {
+    report_error(err, error, name.bytes);
   } else {
-    failed = run.other_files.failed_read(out);
-    // A failed range of a file that no open stream reads any more: the
-    // output only copies ranges of the input it is writing.
-    if (failed == nullptr && out.read_failed()) failed = name;
+    report_error_naming_text(err, error, name.bytes);
   }
-  if (failed == nullptr) return false;
-  report_error(run.errors, ERR_OPEN, *failed != '\0' ? failed : kStandardInputShown);
+}
+
+bool reported_read_failure(RunState& run, const InStream& in, const OutStream& out,
+                           const ShownName& name) {
+  bool input = in.failed() || (out.read_failed() && out.read_failure() == in.file_id());
+  const char* other = input ? nullptr : run.other_files.failed_read(out);
+  // A failed range of a file that no open stream reads any more: the output
+  // only copies ranges of the input it is writing.
+  if (!input && other == nullptr) input = out.read_failed();
+  if (!input && other == nullptr) return false;
+  if (input) {
+    report_naming_input(run.errors, ERR_OPEN, name);
+  } else {
+    report_error(run.errors, ERR_OPEN, other);
+  }
   run.read_failed = true;
   return true;
 }
 
 bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const char* name, bool searched) {
+                  const ShownName& name, bool searched) {
   const Options& options = run.options;
   run.had_records = true;
   if (*options.keyword != '\0') keyword_filter(options, table, n);
@@ -87,7 +97,7 @@ bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
   return !reported_read_failure(run, in, out, name);
 }
 
-bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* name,
+bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownName& name,
                        const Preselect& preselect, Allocator alloc) {
   std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
   if (!table) {

@@ -7,6 +7,8 @@
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
+#include "options/messages.h"
+#include "output/record_output.h"
 #include "pipeline/run_state.h"
 
 namespace kivo {
@@ -17,15 +19,18 @@ namespace kivo {
 // output then ends where the failed read left it. `searched`: the -K search
 // has been applied already (during the scan).
 bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const char* name, bool searched = false);
+                  const ShownName& name, bool searched = false);
 
-// A read that failed on `in` (shown as `name`, standard input's name when
-// that is empty), on an other data file, or in a range of either that `out`
-// copied, is never the end of a file: message 2 names the file, RunState::
-// read_failed is set, and the result is true (the run must end). False when
-// no read failed.
+// A read that failed on `in` (shown as `name`, see report_naming_input), on
+// an other data file, or in a range of either that `out` copied, is never
+// the end of a file: message 2 names the file, RunState::read_failed is set,
+// and the result is true (the run must end). False when no read failed.
 bool reported_read_failure(RunState& run, const InStream& in, const OutStream& out,
-                           const char* name);
+                           const ShownName& name);
+
+// Message `error` naming an input: a file name as its bytes stand; the name
+// given to standard input, or "標準入力" when there is none, as text.
+void report_naming_input(OutStream& err, Error error, const ShownName& name);
 
 // A step between the scan and the pipeline (tag mode keeps only the tagged
 // records selected); it gets the table and its n >= 1 records. It returns
@@ -37,7 +42,7 @@ using Preselect = std::function<bool(RecordTable& table, int n)>;
 // run the pipeline. What the pipeline wrote is flushed to `out` before it
 // returns. Returns false after a fatal error was reported (message 4 or 5,
 // or message 2 for a failed read).
-bool process_data_file(RunState& run, InStream& in, OutStream& out, const char* name,
+bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownName& name,
                        const Preselect& preselect = nullptr, Allocator alloc = nullptr);
 
 }  // namespace kivo

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "options/option_words.h"
 #include "text/conversion.h"
 #include "text/names.h"
 
@@ -38,9 +39,14 @@ class WordReader {
   // A format, converted but for the file names in it.
   const char* format_value() {
     char* w = next();
-    if (w == nullptr) return "";
-    return conversion_ != nullptr ? checked(w, conversion_->convert_format(w)) : w;
+    format_converted_ = false;
+    if (w == nullptr || conversion_ == nullptr) return w != nullptr ? w : "";
+    char* c = conversion_->convert_format(w);
+    format_converted_ = c != nullptr && c != w;
+    return checked(w, c);
   }
+  // The last format read was converted.
+  bool format_converted() const { return format_converted_; }
   // A file name: the word as given, never converted.
   const char* name_value() {
     char* w = next();
@@ -74,33 +80,25 @@ class WordReader {
   ValueConversion* conversion_;
   int i_ = 1;
   bool exhausted_ = false;
+  bool format_converted_ = false;
   const char* bad_value_ = nullptr;
 };
 
-void set_separator(Options* o, const char* word) {
-  size_t n = strlen(word);
-  if (n == 1) o->syntax.separator = static_cast<uint8_t>(word[0]);
-  if (n >= 2) {
-    o->syntax.separator =
-        static_cast<uint16_t>(static_cast<uint8_t>(word[0]) << 8 | static_cast<uint8_t>(word[1]));
-  }
-}
-
+// -a: the numbers from the word, the strings from the words after it (when
+// the line is found by content, a field string only when a word is left).
 void parse_address(Options* o, const char* w, WordReader& words) {
-  uint8_t l = static_cast<uint8_t>(w[2]);
-  uint8_t f = l != '\0' ? static_cast<uint8_t>(w[3]) : 0;
-  if (l == 's' && f == 's') {
+  const AddressWord a = read_address_word(w);
+  if (a.line_by_content) {
+    if (!a.field_by_content) o->address.address_field = a.field;
     o->address.line_string = words.value();
-    if (!words.exhausted()) o->address.field_string = words.value();
-  } else if (l == 's') {
-    o->address.address_field = digit_value(f);
-    o->address.line_string = words.value();
-  } else if (f == 's') {
-    o->address.address_line = digit_value(l);
+    if (a.field_by_content && !words.exhausted()) o->address.field_string = words.value();
+    return;
+  }
+  o->address.address_line = a.line;
+  if (a.field_by_content) {
     o->address.field_string = words.value();
   } else {
-    o->address.address_line = digit_value(l);
-    o->address.address_field = digit_value(f);
+    o->address.address_field = a.field;
   }
 }
 
@@ -130,7 +128,7 @@ bool parse_word(WordReader& words, Options* o, CommandLine* line, ParseOutcome* 
       return true;
     case ',':
       if (sub == '\0') {
-        set_separator(o, words.value());
+        o->syntax.separator = separator_value(words.value(), o->syntax.separator);
       } else if (sub == 'I') {
         o->syntax.separator = '\t';
       } else {
@@ -219,8 +217,29 @@ char* ValueConversion::keep(std::string converted) {
   return words_.emplace_back(std::move(converted)).data();
 }
 
+ValueReading ValueConversion::reading() {
+  if (!reading_) reading_ = rule_ != nullptr ? rule_->value_reading() : ValueReading::Utf8;
+  return *reading_;
+}
+
+// A value read on a guess is converted only when it is valid UTF-8; the
+// first such value is remembered, for -o to refuse.
+bool ValueConversion::converts(const char* word) {
+  switch (reading()) {
+    case ValueReading::Bytes:
+      return false;
+    case ValueReading::Utf8:
+      return true;
+    case ValueReading::Utf8WhenValid:
+      break;
+  }
+  if (!is_valid_utf8(word)) return false;
+  if (guessed_ == nullptr) guessed_ = word;
+  return true;
+}
+
 char* ValueConversion::convert(char* word) {
-  if (is_ascii(word)) return word;
+  if (is_ascii(word) || !converts(word)) return word;
   std::string sjis;
   if (!append_sjis(word, &sjis)) return nullptr;
   return keep(std::move(sjis));
@@ -230,7 +249,7 @@ char* ValueConversion::convert(char* word) {
 // after each "$" is passed over unless it is "[", which starts a name that
 // runs to the next "]" (in UTF-8 no byte of another character is a "]").
 char* ValueConversion::convert_format(char* word) {
-  if (is_ascii(word) || (word[0] == '$' && word[1] == 'F')) return word;
+  if (is_ascii(word) || (word[0] == '$' && word[1] == 'F') || !converts(word)) return word;
   std::string_view w(word);
   std::string sjis;
   size_t text = 0;  // start of the text not yet converted
@@ -256,16 +275,19 @@ ParseOutcome parse_options(int argc, char** argv, Options* options, CommandLine*
                            ValueConversion* conversion) {
   WordReader words(argc, argv, conversion);
   ParseOutcome outcome = ParseOutcome::Run;
-  while (words.more_options()) {
-    bool go_on = parse_word(words, options, line, &outcome);
+  bool go_on = true;
+  while (go_on && words.more_options()) {
+    go_on = parse_word(words, options, line, &outcome);
+    line->format_names_as_given = words.format_converted();
+    if (conversion != nullptr) line->guessed_value = conversion->guessed();
     if (words.bad_value() != nullptr) {
       line->bad_value = words.bad_value();
       return ParseOutcome::BadValue;
     }
-    if (!go_on) return outcome;
-    if (words.exhausted()) return ParseOutcome::Exhausted;
-    words.step();
+    if (go_on && words.exhausted()) return ParseOutcome::Exhausted;
+    if (go_on) words.step();
   }
+  if (!go_on) return outcome;
   line->first_file = words.index();
   return ParseOutcome::Run;
 }

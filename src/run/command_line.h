@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "edge/charset.h"
 #include "options/options.h"
 
 namespace kivo {
@@ -26,30 +27,49 @@ struct CommandLine {
   int first_file = 0;                     // index of the first file argument
   const char* bad_value = nullptr;        // BadValue: the word as given
   std::string keyword;                    // the keyword as the -kw rule shortened it
+  // The format (-e) was converted from UTF-8, so the names inside its
+  // "$[...]" are the bytes typed, each up to the first "]".
+  bool format_names_as_given = false;
+  // The first value converted on a guess (see ValueReading), as given.
+  const char* guessed_value = nullptr;
 };
 
-// Option values typed in UTF-8 (KIVO_CHARSET=utf-8), converted to Shift-JIS
-// as the parse reads them. The converted words are kept here, and the
-// options point at them, for the whole run.
+// Option values typed in UTF-8, converted to Shift-JIS as the parse reads
+// them. The converted words are kept here, and the options point at them,
+// for the whole run.
 class ValueConversion {
  public:
-  // The word itself when it is ASCII, else its Shift-JIS form; null when it
-  // is not valid UTF-8 or has no Shift-JIS form.
+  // Every value with a byte above 0x7F is UTF-8 (KIVO_CHARSET=utf-8).
+  ValueConversion() = default;
+  // Values are read as `rule` says; it is asked when a value first holds a
+  // byte above 0x7F.
+  explicit ValueConversion(CharsetRule& rule) : rule_(&rule) {}
+
+  // The word itself when it is ASCII or read as typed, else its Shift-JIS
+  // form; null when it must be converted and cannot be.
   char* convert(char* word);
   // The same for a format, whose file names stay as given: all of a format
   // that names a format file ("$F"), and every name inside "$[...]".
   char* convert_format(char* word);
+  // The first word converted on a guess, or null.
+  const char* guessed() const { return guessed_; }
 
  private:
+  ValueReading reading();
+  // REQUIRES: the word holds a byte above 0x7F. Whether it is converted.
+  bool converts(const char* word);
   char* keep(std::string converted);
 
+  CharsetRule* rule_ = nullptr;
+  std::optional<ValueReading> reading_;
+  const char* guessed_ = nullptr;
   std::deque<std::string> words_;  // a deque never moves what it holds
 };
 
 // Reads option words from argv[1] on into *options, which holds
 // STDIN_REDIRECTED already when standard input is redirected; the words stay
 // as they are. With `conversion`, every option value that is text (not a
-// file name) is converted first; -D's value too.
+// file name) is converted as it says; -D's value too.
 ParseOutcome parse_options(int argc, char** argv, Options* options, CommandLine* line,
                            ValueConversion* conversion = nullptr);
 

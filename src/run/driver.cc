@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "options/options.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
+#include "data/spool_conversion.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/run_state.h"
 #include "edge/charset.h"
@@ -33,26 +35,56 @@ bool standard_input_is_device() {
 
 // Data mode or tag mode on one open input.
 bool process_input(RunState& run, const CommandLine& line, InStream& in, OutStream& out,
-                   const char* name) {
+                   const ShownName& name) {
   if (line.tag_mode) return process_tag_file(run, in, out, name);
   return process_data_file(run, in, out, name);
 }
 
-int run_standard_input(RunState& run, const CommandLine& line, OutStream& out) {
+// A spool of a pipe that speaks UTF-8 is read in its Shift-JIS form: the
+// converted spool replaces it. Returns false after a message.
+bool convert_piped_input(RunState& run, const CommandLine& line, int* fd) {
+  SpoolConversion c =
+      convert_spool(*fd, line.tag_mode ? SpoolText::LineEnds : SpoolText::Characters);
+  switch (c.outcome) {
+    case SpoolOutcome::AsItIs:
+      return true;
+    case SpoolOutcome::Converted:
+      ::close(*fd);
+      *fd = c.fd;
+      return true;
+    case SpoolOutcome::NoForm:
+      report_unconvertible_line(
+          run.errors, line.stdin_name ? line.stdin_name->c_str() : kStandardInputShown, c.line);
+      return false;
+    case SpoolOutcome::ReadFailed:
+    case SpoolOutcome::WriteFailed:
+      break;
+  }
+  report_error(run.errors, ERR_STDIN);
+  return false;
+}
+
+int run_standard_input(RunState& run, const CommandLine& line, OutStream& out,
+                       CharsetRule& charset) {
   if (!run.options.has(STDIN_REDIRECTED)) {
     report_error(run.errors, ERR_STDIN);
     return 1;
   }
+  const StreamKind kind = stream_kind(STDIN_FILENO);
   int64_t start = 0;
   bool owned = false;
-  const char* name = line.stdin_name ? line.stdin_name->c_str() : "";
+  const ShownName name(line.stdin_name ? line.stdin_name->c_str() : "", false);
   int fd = seekable_standard_input(&start, &owned);
   if (fd == kStandardInputUnread) {
-    report_error(run.errors, ERR_OPEN, *name != '\0' ? name : kStandardInputShown);
+    report_naming_input(run.errors, ERR_OPEN, name);
     return 1;
   }
   if (fd < 0) {
     report_error(run.errors, ERR_STDIN);
+    return 1;
+  }
+  if (owned && charset.converts_spool(kind) && !convert_piped_input(run, line, &fd)) {
+    ::close(fd);
     return 1;
   }
   InStream in(fd, start, owned);
@@ -162,10 +194,10 @@ int run_files(RunState& run, const CommandLine& line, int argc, char** argv, Out
 
 // The inputs one after another, and the overwrite. Returns the exit status.
 int run_inputs(RunState& run, const CommandLine& line, int argc, char** argv,
-               const CharsetSetting& charset) {
+               CharsetRule& charset) {
   OutStream std_out(STDOUT_FILENO, false);
   set_up_display(std_out, STDOUT_FILENO, charset);
-  int status = line.first_file >= argc ? run_standard_input(run, line, std_out)
+  int status = line.first_file >= argc ? run_standard_input(run, line, std_out, charset)
                                        : run_files(run, line, argc, argv, std_out);
   if (!std_out.close()) status = 1;
   return status;
@@ -176,17 +208,17 @@ int run_inputs(RunState& run, const CommandLine& line, int argc, char** argv,
 int run_kivo(int argc, char** argv) {
   if (argc > kMaxWords) return 1;
   OutStream errors(STDERR_FILENO, false, true);
-  const CharsetSetting charset = set_up_charset(errors);
-  if (charset.mode == CharsetMode::Unknown) {
-    report_bad_charset(errors, charset.value);
+  CharsetRule charset = charset_rule_from_environment();
+  set_up_display(errors, STDERR_FILENO, charset);
+  if (charset.mode() == CharsetMode::Unknown) {
+    report_bad_charset(errors, getenv("KIVO_CHARSET"));
     return 1;
   }
   Options options;
   if (!standard_input_is_device()) options.flags |= STDIN_REDIRECTED;
   CommandLine line;
-  ValueConversion conversion;
-  ParseOutcome outcome = parse_options(argc, argv, &options, &line,
-                                       charset.mode == CharsetMode::Utf8 ? &conversion : nullptr);
+  ValueConversion conversion(charset);
+  ParseOutcome outcome = parse_options(argc, argv, &options, &line, &conversion);
   switch (outcome) {
     case ParseOutcome::BadValue:
       report_bad_value(errors, line.bad_value);
@@ -204,17 +236,24 @@ int run_kivo(int argc, char** argv) {
     case ParseOutcome::Exhausted:
       break;
   }
+  // -o keeps exactly what the run writes: how a value was typed must not be
+  // a guess there.
+  const bool overwrites = outcome == ParseOutcome::Run && !line.tag_mode && options.has(OVERWRITE) &&
+                    line.first_file < argc;
+  if (overwrites && line.guessed_value != nullptr) {
+    report_guess_under_overwrite(errors, line.guessed_value);
+    return 1;
+  }
   apply_index_reset(line, &options);
   apply_wildcard_rule(&options, &line);
   RunState run(options, errors);
   if (!load_format_file(options.format, &run.format_file, errors) ||
-      !run.other_files.collect(run.format(), options.syntax, errors)) {
+      !run.other_files.collect(run.format(), options.syntax, errors, line.format_names_as_given)) {
     // A failed read ends a run that was to overwrite before anything is made
     // (the error stream is given as the output: it copies no ranges).
     const bool read_failed =
         run.format_file.read_failed || run.other_files.failed_read(errors) != nullptr;
-    if (read_failed && outcome == ParseOutcome::Run && !line.tag_mode &&
-        options.has(OVERWRITE) && line.first_file < argc) {
+    if (read_failed && overwrites) {
       report_error(errors, ERR_OVERWRITE, upper_cased_name(argv[line.first_file]).c_str());
     }
     return 1;

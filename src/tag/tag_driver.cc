@@ -76,7 +76,7 @@ void mark_from_tags(InStream& tags, const char* completion, std::string_view sho
 
 // One named data file, like data mode but with the tagged records alone
 // kept selected. Returns false after a fatal error.
-bool process_tagged_file(RunState& run, InStream& tags, const char* tags_name, OutStream& out,
+bool process_tagged_file(RunState& run, InStream& tags, const ShownName& tags_name, OutStream& out,
                          const TagDataFile& file) {
   InStream data = open_data_file(file.written);
   if (!data.is_open()) {
@@ -93,7 +93,7 @@ bool process_tagged_file(RunState& run, InStream& tags, const char* tags_name, O
 
 }  // namespace
 
-bool process_tag_file(RunState& run, InStream& tags, OutStream& out, const char* name) {
+bool process_tag_file(RunState& run, InStream& tags, OutStream& out, const ShownName& name) {
   std::vector<TagDataFile> files;
   files.reserve(kMaxTagDataFiles);
   const bool collected = collect_tag_names(run, tags, &files);

@@ -13,6 +13,7 @@
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
+#include "output/record_output.h"
 #include "pipeline/run_state.h"
 
 namespace kivo {
@@ -24,9 +25,10 @@ constexpr int kMaxTagDataFiles = 36;
 // tagged records of each named data file in ascending name order. The tag
 // input is rewound to offset 0 for every data file that has records.
 // Returns false after a fatal error (message 3, 4 or 5, message 2 for a
-// failed read of the tag file, shown as `name`, or of a data file, or a
-// failed write to `out`): the run must end with status 1.
-bool process_tag_file(RunState& run, InStream& tags, OutStream& out, const char* name);
+// failed read of the tag file, shown as `name` as report_naming_input shows
+// it, or of a data file, or a failed write to `out`): the run must end with
+// status 1.
+bool process_tag_file(RunState& run, InStream& tags, OutStream& out, const ShownName& name);
 
 // Keeps selected only the records both selected and tagged; clears the marks.
 void keep_tagged_records(RecordTable& table, int n);

@@ -12,8 +12,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-bool is_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // Runs iconv over [*in, *in + *left), appending what it makes to *out, until
 // the input is used up or iconv stops at a byte it cannot take. Returns the
 // errno of that stop, 0 when everything was converted.
@@ -78,16 +76,91 @@ void DisplayConverter::finish(std::string* out) {
   out->append(kReplacement);
 }
 
+std::unique_ptr<TextConverter> TextConverter::open(const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == kNoConversion) return nullptr;
+  return std::unique_ptr<TextConverter>(new TextConverter(cd));
+}
+
+TextConverter::~TextConverter() { iconv_close(cd_); }
+
+// Converts straight into *out, with room for every input byte to become
+// three (the most that code page 932 or UTF-8 text grows by either way), so
+// that iconv runs once over the whole text.
+size_t TextConverter::convert(const uint8_t* p, size_t n, std::string* out) {
+  const size_t had = out->size();
+  out->resize(had + 3 * n + 16);
+  char* src = const_cast<char*>(reinterpret_cast<const char*>(p));
+  size_t left = n;
+  char* dst = out->data() + had;
+  size_t room = out->size() - had;
+  iconv(cd_, &src, &left, &dst, &room);
+  out->resize(static_cast<size_t>(dst - out->data()));
+  return n - left;
+}
+
 bool utf8_to_sjis(std::string_view utf8, std::string* out) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == kNoConversion) return false;
   out->clear();
+  std::unique_ptr<SjisFromUtf8> to_sjis = SjisFromUtf8::open();
+  if (!to_sjis) return false;
+  size_t taken = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  size_t left = utf8.size();
-  int err = iconv_append(cd, &p, &left, out);
-  iconv_close(cd);
-  if (err != 0) out->clear();
-  return err == 0;
+  if (to_sjis->convert(p, utf8.size(), out, &taken) == SjisFromUtf8::Stop::End) return true;
+  out->clear();
+  return false;
+}
+
+// The ranges of well-formed UTF-8 (RFC 3629): a start byte gives the number
+// of continuation bytes and the range of the first; the others are 80..BF.
+void Utf8Check::feed(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n && !bad_; ++i) {
+    uint8_t b = p[i];
+    if (need_ > 0) {
+      bad_ = b < lo_ || b > hi_;
+      --need_;
+      lo_ = 0x80;
+      hi_ = 0xBF;
+      continue;
+    }
+    if (b < 0x80) continue;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need_ = 2;
+      if (b == 0xE0) lo_ = 0xA0;
+      if (b == 0xED) hi_ = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need_ = 3;
+      if (b == 0xF0) lo_ = 0x90;
+      if (b == 0xF4) hi_ = 0x8F;
+    } else {
+      bad_ = true;
+    }
+  }
+}
+
+bool is_valid_utf8(std::string_view text) {
+  Utf8Check check;
+  check.feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return check.valid();
+}
+
+std::unique_ptr<SjisFromUtf8> SjisFromUtf8::open() {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == kNoConversion) return nullptr;
+  return std::unique_ptr<SjisFromUtf8>(new SjisFromUtf8(cd));
+}
+
+SjisFromUtf8::~SjisFromUtf8() { iconv_close(cd_); }
+
+SjisFromUtf8::Stop SjisFromUtf8::convert(const uint8_t* p, size_t n, std::string* out,
+                                         size_t* taken) {
+  const uint8_t* at = p;
+  size_t left = n;
+  int err = iconv_append(cd_, &at, &left, out);
+  *taken = static_cast<size_t>(at - p);
+  if (err == 0) return Stop::End;
+  return err == EINVAL ? Stop::Cut : Stop::NoForm;
 }
 
 }  // namespace kivo

@@ -39,9 +39,73 @@ class DisplayConverter {
   int held_ = -1;  // the held lead byte, or -1
 };
 
+// A conversion between two character sets by the C library's iconv, of
+// whole texts. Stateless sets only (code page 932, UTF-8).
+class TextConverter {
+ public:
+  // Null when the C library cannot convert `from` to `to`.
+  static std::unique_ptr<TextConverter> open(const char* to, const char* from);
+  ~TextConverter();
+  TextConverter(const TextConverter&) = delete;
+  TextConverter& operator=(const TextConverter&) = delete;
+
+  // Appends the conversion of the n bytes at p to *out. Returns the bytes
+  // converted: n, or the offset of the first byte iconv would not take (a
+  // character that `to` has no form for, bytes that are not `from`, or a
+  // character cut short by the end of the text).
+  size_t convert(const uint8_t* p, size_t n, std::string* out);
+
+ private:
+  explicit TextConverter(iconv_t cd) : cd_(cd) {}
+  iconv_t cd_;
+};
+
 // Converts UTF-8 text to Shift-JIS (code page 932) into *out. Returns false,
 // with *out empty, when the text is not valid UTF-8 or a character has no
 // Shift-JIS form.
 bool utf8_to_sjis(std::string_view utf8, std::string* out);
+
+// Whether bytes are well-formed UTF-8 (no overlong form, no surrogate,
+// nothing above U+10FFFF), fed in pieces that may cut a character.
+class Utf8Check {
+ public:
+  void feed(const uint8_t* p, size_t n);
+  // True iff everything fed so far is UTF-8 and no character is cut off at
+  // the end.
+  bool valid() const { return !bad_ && need_ == 0; }
+  // True iff nothing fed so far is wrong (a character may still be open).
+  bool good_so_far() const { return !bad_; }
+
+ private:
+  bool bad_ = false;
+  int need_ = 0;                   // continuation bytes still due
+  uint8_t lo_ = 0x80, hi_ = 0xBF;  // the range of the next continuation byte
+};
+
+bool is_valid_utf8(std::string_view text);
+
+// Converts UTF-8 text to Shift-JIS piece by piece.
+class SjisFromUtf8 {
+ public:
+  // Null when the C library cannot convert to code page 932.
+  static std::unique_ptr<SjisFromUtf8> open();
+  ~SjisFromUtf8();
+  SjisFromUtf8(const SjisFromUtf8&) = delete;
+  SjisFromUtf8& operator=(const SjisFromUtf8&) = delete;
+
+  enum class Stop : uint8_t {
+    End,     // every byte was converted
+    Cut,     // a character is cut off by the end of the piece
+    NoForm,  // a character has no Shift-JIS form (or is not UTF-8)
+  };
+  // Appends the Shift-JIS form of [p, p + n) to *out as far as it goes, and
+  // sets *taken to the bytes converted: all of them, or those before the
+  // character named by the result.
+  Stop convert(const uint8_t* p, size_t n, std::string* out, size_t* taken);
+
+ private:
+  explicit SjisFromUtf8(iconv_t cd) : cd_(cd) {}
+  iconv_t cd_;
+};
 
 }  // namespace kivo

@@ -30,6 +30,14 @@ inline bool is_lead(uint8_t b) { return kByteClasses[b] & kLead; }
 inline bool is_blank(uint8_t b) { return kByteClasses[b] & kBlank; }
 inline bool is_lead(int c) { return c >= 0 && c < 256 && is_lead(static_cast<uint8_t>(c)); }
 
+// Is this byte one that code page 932 allows after a lead byte (0x40..0x7E,
+// 0x80..0xFC)? CR, LF, blanks and NUL never are.
+inline bool is_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Is this double-byte code in the user-defined area (lead bytes 0xF0..0xF9),
+// whose characters have no standard form outside the Private Use Area?
+inline bool is_user_defined(uint16_t code) { return code >= 0xF040 && code <= 0xF9FC; }
+
 // Character code of the character that starts at `s`: lead * 256 + trail for
 // a double-byte character (the lead alone when the trail is NUL), else the
 // byte itself. REQUIRES: s points into a NUL-terminated string.

@@ -2,7 +2,8 @@
 // from Shift-JIS on a terminal whose locale is UTF-8 and, under
 // KIVO_CHARSET=utf-8, also into a pipe; exact bytes into regular files, under
 // KIVO_CHARSET=sjis and into pipes by default. Under KIVO_CHARSET=utf-8
-// option values are typed in UTF-8; file names never change.
+// (and, when valid, on a UTF-8 locale) option values are typed in UTF-8;
+// file names never change.
 #include <gtest/gtest.h>
 
 #include "support/e2e.h"
@@ -203,12 +204,20 @@ TEST(Display, Utf8ArgumentsFindWhatTheyName) {
         .out_sink = Sink::Pipe,
         .env = {kCharsetUtf8}},
        "夏目漱石→一\r\n森鴎外→二\r\n夏目漱石→三\r\n"},
-      // The default: the UTF-8 keyword is bytes.
+      // No setting, a UTF-8 locale: the UTF-8 keyword is read as UTF-8 too,
+      // and the pipe gets Shift-JIS.
       {"no setting",
        {.files = {{"名簿.txt", names}},
         .args = {"-k", "夏目漱石", "名簿.txt"},
         .out_sink = Sink::Pipe,
         .env = {kUtf8Locale}},
+       sj("@夏目漱石 こころ\n@夏目漱石 坊っちゃん\n")},
+      // The C locale: the UTF-8 keyword is bytes.
+      {"no setting, C locale",
+       {.files = {{"名簿.txt", names}},
+        .args = {"-k", "夏目漱石", "名簿.txt"},
+        .out_sink = Sink::Pipe,
+        .env = {"LC_ALL=C"}},
        ""},
   };
   for (const Case& c : cases) {

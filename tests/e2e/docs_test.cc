@@ -141,8 +141,10 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
   for (const char* message :
        {"標準入力が不適当です", "がオープンできません", "ファイルの数が多すぎます",
         "レコードの数が多すぎます", "メモリ不足です", "不適切な行が見つかりました",
-        "の上書きに失敗しました", "KIVO.$$$", "#INDEX", "KIVO_CHARSET=", "は使えません", "引数",
-        "を変換できません"})
+        "の上書きに失敗しました", "KIVO.$$$", "#INDEX",
+        "KIVO_CHARSET=", "は使えません(sjis, utf-8, auto)", "引数", "を変換できません",
+        "を -o で使うには KIVO_CHARSET=utf-8 か KIVO_CHARSET=sjis を指定してください",
+        "行目を変換できません", "標準入力"})
     EXPECT_NE(page_.find(message), std::string::npos) << message;
 }
 
@@ -176,6 +178,85 @@ TEST(Completion, CompletesFileNamesAfterTheOptions) {
   ShellResult value =
       complete("COMP_WORDS=(kivo -k lib); COMP_CWORD=2; _kivo; echo \"${#COMPREPLY[@]}\"", dir);
   EXPECT_EQ(value.out, "0\n");
+}
+
+// ---- kivocheck and kivoconv ----
+
+// Renders doc/<program>.1 as the ManPage fixture does; empty when groff is
+// missing (*skip set).
+ShellResult render(const std::string& program) {
+  return shell({.command = "groff -man -Tutf8 -ww -P-cbou -rHY=0 '" + std::string(KIVO_SOURCE_DIR) +
+                           "/doc/" + program + ".1'"});
+}
+
+// Each option the usage text of the program names (-x, --long-word), found
+// by its spelling in the text.
+std::vector<std::string> usage_options(const std::string& usage,
+                                       const std::vector<std::string>& expected) {
+  std::vector<std::string> found;
+  for (const std::string& option : expected) {
+    if (usage.find(" " + option) != std::string::npos) found.push_back(option);
+  }
+  return found;
+}
+
+struct Tool {
+  const char* name;
+  const char* binary;
+  std::vector<std::string> options;  // all it takes
+  std::vector<std::string> texts;    // the page must show these
+};
+
+std::vector<Tool> tools() {
+  return {
+      {"kivocheck",
+       kKivocheck,
+       {"-@", "-@L", "-,", "-,I", "-a", "-T", "-h"},
+       {"UTF-8?", "UTF-16?", "#INDEX", "10001", "65536", "標準入力が不適当です",
+        "がオープンできません", "の読み込みに失敗しました", "KIVO_CHARSET"}},
+      {"kivoconv",
+       kKivoconv,
+       {"--to-kivo", "--to-utf8", "--crlf", "--strict", "-o", "--in-place", "-h", "--help"},
+       {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET"}},
+  };
+}
+
+TEST(OtherPrograms, ManPagesRenderWithAnEntryForEveryOptionAndShowTheMessages) {
+  if (!have("groff")) GTEST_SKIP() << "groff is not installed";
+  for (const Tool& tool : tools()) {
+    SCOPED_TRACE(tool.name);
+    ShellResult page = render(tool.name);
+    EXPECT_EQ(page.status, 0);
+    EXPECT_EQ(page.err, "");
+    const std::string text = plain(page.out);
+    std::string usage = run({.args = {"-h"}, .program = tool.binary}).err;
+    std::vector<std::string> named = usage_options(usage, tool.options);
+    EXPECT_EQ(named.size(), tool.options.size()) << "the usage text leaves out an option";
+    for (const std::string& option : named) {
+      // An entry of its own, or the second spelling of one ("-h, --help").
+      EXPECT_TRUE(has_line_starting_with(text, option) ||
+                  text.find(", " + option + "\n") != std::string::npos)
+          << "no entry for " << option;
+    }
+    for (const std::string& t : tool.texts) {
+      EXPECT_NE(text.find(t), std::string::npos) << t;
+    }
+  }
+}
+
+TEST(OtherPrograms, CompletionOffersEveryOption) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  for (const Tool& tool : tools()) {
+    const std::string file = std::string(KIVO_SOURCE_DIR) + "/completion/" + tool.name + ".bash";
+    ShellResult c = shell({.command = std::string("bash -c '. \"$0\"; COMP_WORDS=(") + tool.name +
+                                      " -); COMP_CWORD=1; _" + tool.name +
+                                      "; printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + file + "'"});
+    ASSERT_EQ(c.status, 0);
+    for (const std::string& option : tool.options) {
+      EXPECT_NE(("\n" + c.out).find("\n" + option), std::string::npos)
+          << tool.name << " " << option << " is not offered";
+    }
+  }
 }
 
 }  // namespace

@@ -398,5 +398,44 @@ TEST(Options, UpperCaseNamePassesOverTrailBytes) {
   }
 }
 
+bool utf8_locale() { return true; }
+
+// On a UTF-8 locale with no setting, a valid UTF-8 value is converted and
+// remembered as a guess; one that is not UTF-8 is taken as typed. A format
+// converted from UTF-8 keeps its names as typed, the last -e deciding.
+TEST(ParseOptions, ValuesReadOnAGuess) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string keyword;
+    const char* guessed;  // null: none
+    bool names_as_given;
+  };
+  const std::string sjis_key = test::sjis("漱石");
+  const std::vector<Case> cases = {
+      {{"-k", "abc", "f"}, "abc", nullptr, false},
+      {{"-k", sjis_key, "f"}, sjis_key, nullptr, false},
+      {{"-k", "漱石", "f"}, sjis_key, "漱石", false},
+      {{"-K", "x", "-k", "\xCE\xB3", "f"}, "\x83\xC1", "\xCE\xB3", false},  // CE B3 is γ
+      {{"-e", "$[あ]11.", "f"}, "", "$[あ]11.", true},
+      {{"-e", "$[あ]11.", "-e", "$11.", "f"}, "", "$[あ]11.", false},
+      {{"-e", "$F書式", "f"}, "", nullptr, false},
+      {{"-e", "$[\x82\xA0]11.", "f"}, "", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    Options options;
+    Words w(c.words);
+    CommandLine line;
+    CharsetRule rule(CharsetMode::Auto, utf8_locale);
+    ValueConversion conversion(rule);
+    EXPECT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line, &conversion),
+              ParseOutcome::Run);
+    EXPECT_EQ(std::string(options.keyword), c.keyword);
+    EXPECT_EQ(line.guessed_value == nullptr ? "(none)" : std::string(line.guessed_value),
+              c.guessed == nullptr ? "(none)" : std::string(c.guessed));
+    EXPECT_EQ(line.format_names_as_given, c.names_as_given);
+  }
+}
+
 }  // namespace
 }  // namespace kivo

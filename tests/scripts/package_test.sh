@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package with cpack into a scratch folder and checks that
-# it holds the binary, the manual page, the bash completion, the copyright
-# file and the changelog under /usr, and, where lintian is installed, that
+# it holds the three programs, their manual pages and bash completions, the
+# copyright file and the changelog under /usr, and, where lintian is installed, that
 # lintian finds no error in it. Skipped (status 77) where dpkg-deb is missing.
 # Usage: package_test.sh <cpack> <build folder> <source folder>
 set -eu
@@ -21,14 +21,19 @@ check "package name" [ "$(dpkg-deb -f "$deb" Package)" = kivo ]
 check "maintainer" [ "$(dpkg-deb -f "$deb" Maintainer)" = "KIVO contributors <kivo@example.org>" ]
 dpkg-deb -x "$deb" "$tmp/root"
 doc=$tmp/root/usr/share/doc/kivo
-for f in usr/bin/kivo usr/share/man/man1/kivo.1.gz usr/share/bash-completion/completions/kivo \
-         usr/share/doc/kivo/copyright usr/share/doc/kivo/changelog.gz; do
+for f in usr/share/doc/kivo/copyright usr/share/doc/kivo/changelog.gz; do
   check "the package holds /$f" [ -f "$tmp/root/$f" ]
 done
-check "the packaged kivo runs" sh -c '"$1" -h 2>/dev/null' sh "$tmp/root/usr/bin/kivo"
+for program in kivo kivocheck kivoconv; do
+  for f in usr/bin/$program usr/share/man/man1/$program.1.gz \
+           usr/share/bash-completion/completions/$program; do
+    check "the package holds /$f" [ -f "$tmp/root/$f" ]
+  done
+  check "the packaged $program runs" sh -c '"$1" -h 2>/dev/null' sh "$tmp/root/usr/bin/$program"
+  check "the packaged manual page is doc/$program.1" \
+    gunzips_to "$tmp/root/usr/share/man/man1/$program.1.gz" "$src/doc/$program.1"
+done
 check "the packaged kivo has no fault points" ignores_fault_points "$tmp/root/usr/bin/kivo"
-check "the packaged manual page is doc/kivo.1" \
-  gunzips_to "$tmp/root/usr/share/man/man1/kivo.1.gz" "$src/doc/kivo.1"
 
 # The copyright file: the machine-readable format, and LICENSE's permission
 # notice as its license text (indented by one blank, "." for an empty line).

@@ -138,7 +138,9 @@ Result run(const Run& r) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     // Opened while still privileged: a run as another uid must not depend on
     // that uid reaching the build folder (a checkout in a private folder).
-    const char* path = r.fault_points ? fault_binary() : KIVO_BINARY;
+    const char* path = !r.program.empty() ? r.program.c_str()
+                       : r.fault_points   ? fault_binary()
+                                          : KIVO_BINARY;
     if (path == nullptr) _exit(127);
     const int binary = r.uid >= 0 ? open(path, O_RDONLY | O_CLOEXEC) : -1;
     set_child_environment(r.env);

@@ -50,10 +50,16 @@ struct Run {
   // Run kivo-faults, the binary with the tests' fault points (the caller
   // skips when fault_binary() is null).
   bool fault_points = false;
+  // The program run: kivo when empty, else a path (kKivocheck, kKivoconv).
+  std::string program = {};
 };
 
 // The binary with the tests' fault points, or null when the build has none.
 const char* fault_binary();
+
+// The other programs of the build.
+inline constexpr const char* kKivocheck = KIVOCHECK_BINARY;
+inline constexpr const char* kKivoconv = KIVOCONV_BINARY;
 
 struct Result {
   std::string out;
@@ -73,9 +79,9 @@ Result run(const Run& r);
 // `timeout_seconds` when that is above 0.
 Result run_on_data(const std::string& data, std::vector<std::string> args, int timeout_seconds = 0);
 
-// In a child: runs kivo (the binary at `path` when given) with `args`
-// (without the program name), from the open descriptor `binary` when it is
-// >= 0.
+// In a child: runs kivo (the binary at `path` when given: kivo-faults,
+// kivocheck, kivoconv) with `args` (without the program name), from the
+// open descriptor `binary` when it is >= 0.
 [[noreturn]] void exec_kivo(const std::vector<std::string>& args, int binary = -1,
                             const char* path = nullptr);
 

@@ -36,7 +36,19 @@ std::string overwrite_failed(std::string_view name) {
 }
 
 std::string bad_charset(std::string_view value, Shown shown) {
-  return message("KIVO_CHARSET=", value, " は使えません", shown);
+  return message("KIVO_CHARSET=", value, " は使えません(sjis, utf-8, auto)", shown);
+}
+
+std::string guess_under_overwrite(std::string_view value, Shown shown) {
+  return message("引数 ", value,
+                 " を -o で使うには KIVO_CHARSET=utf-8 か KIVO_CHARSET=sjis を指定してください",
+                 shown);
+}
+
+std::string unconvertible_line(std::string_view name, unsigned long line, Shown shown) {
+  return message(concat(std::string_view("ファイル "), name, std::string_view(" の "),
+                        std::to_string(line), std::string_view(" 行目を変換できません")),
+                 {}, {}, shown);
 }
 
 std::string cannot_convert(std::string_view value, Shown shown) {

@@ -22,5 +22,11 @@ std::string bad_tag_line();
 std::string overwrite_failed(std::string_view name);
 std::string bad_charset(std::string_view value, Shown shown = Shown::ShiftJis);     // KIVO_CHARSET
 std::string cannot_convert(std::string_view value, Shown shown = Shown::ShiftJis);  // an argument
+// -o and a value whose reading was a guess.
+std::string guess_under_overwrite(std::string_view value, Shown shown = Shown::ShiftJis);
+// A piped UTF-8 text with a character without a Shift-JIS form on `line`;
+// `name` in UTF-8 (text, as the -D name and the word for standard input are).
+std::string unconvertible_line(std::string_view name, unsigned long line,
+                               Shown shown = Shown::ShiftJis);
 
 }  // namespace kivo::test::msg

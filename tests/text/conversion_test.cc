@@ -127,6 +127,28 @@ TEST(OutStream, ConvertingTextStream) {
   fclose(file);
 }
 
+// Names written verbatim between converted text wait in the buffer with it,
+// in order, and go out when it is full or flushed (not one write each).
+TEST(OutStream, VerbatimNamesWaitInTheBufferInOrder) {
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  int fd = fileno(file);
+  OutStream out(fd, false);
+  out.set_display_converter(DisplayConverter::open());
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    out.write("\x82\xA0 ");
+    out.write_verbatim("名簿.TXT");
+    out.crlf();
+    expected += "あ 名簿.TXT\r\n";
+  }
+  EXPECT_EQ(read_all(fd), "");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(read_all(fd), expected);
+  EXPECT_EQ(out.bytes_written(), 100u * (3 + 10 + 2));
+  fclose(file);
+}
+
 TEST(OutStream, StopsConvertingWhenTheConverterIsTakenAway) {
   std::string sink;
   OutStream out(&sink);
@@ -162,6 +184,101 @@ TEST(Utf8ToSjis, ConvertsOnlyTextThatHasAShiftJisForm) {
     EXPECT_EQ(utf8_to_sjis(c.utf8, &out), c.ok);
     EXPECT_EQ(out, c.ok ? c.sjis : std::string());
   }
+}
+
+// Well-formed UTF-8 only, whatever the pieces it is fed in.
+TEST(Utf8Check, AcceptsWellFormedUtf8InAnyPieces) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII and CR LF", "@a b\r\n", true},
+      {"two, three and four bytes", "é宮😀", true},
+      {"the edges",
+       "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       true},
+      {"U+FFFD and a byte order mark", "\xEF\xBF\xBD\xEF\xBB\xBF", true},
+      {"overlong two bytes", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x9F\xBF", false},
+      {"a surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"no start byte", "\xF5\x80\x80\x80", false},
+      {"a lone continuation", "a\x80", false},
+      {"cut off at the end", "a\xE5\xAE", false},
+      {"ASCII where a continuation is due",
+       "\xE5"
+       "a\xAE",
+       false},
+      {"Shift-JIS", "\x89\xC4\x96\xDA", false},
+      {"Shift-JIS that is UTF-8 (CE B3)", "\xCE\xB3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
+    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      Utf8Check check;
+      check.feed(reinterpret_cast<const uint8_t*>(c.bytes.data()), cut);
+      check.feed(reinterpret_cast<const uint8_t*>(c.bytes.data()) + cut, c.bytes.size() - cut);
+      EXPECT_EQ(check.valid(), c.valid) << "cut at " << cut;
+    }
+  }
+}
+
+// A piece that ends inside a character says so and converts what comes
+// before; a character without a Shift-JIS form stops the conversion there.
+TEST(SjisFromUtf8, StopsAtACutAndAtACharacterWithoutAForm) {
+  std::unique_ptr<SjisFromUtf8> c = SjisFromUtf8::open();
+  ASSERT_TRUE(c);
+  std::string out;
+  size_t taken = 0;
+  const std::string cut = "a宮\xE6\xB2";  // 宮 and two bytes of 沢
+  EXPECT_EQ(c->convert(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), &out, &taken),
+            SjisFromUtf8::Stop::Cut);
+  EXPECT_EQ(out, "a\x8B{");
+  EXPECT_EQ(taken, 4u);
+  out.clear();
+  const std::string no_form = "ab😀c";
+  EXPECT_EQ(
+      c->convert(reinterpret_cast<const uint8_t*>(no_form.data()), no_form.size(), &out, &taken),
+      SjisFromUtf8::Stop::NoForm);
+  EXPECT_EQ(out, "ab");
+  EXPECT_EQ(taken, 2u);
+  out.clear();
+  const std::string replacement = "x\xEF\xBF\xBD";  // U+FFFD has no Shift-JIS form
+  EXPECT_EQ(c->convert(reinterpret_cast<const uint8_t*>(replacement.data()), replacement.size(),
+                       &out, &taken),
+            SjisFromUtf8::Stop::NoForm);
+  EXPECT_EQ(taken, 1u);
+}
+
+// Shift-JIS to UTF-8 and back gives every double-byte code the C library
+// can show back unchanged but 398: the NEC-selected IBM rows ED and EE come
+// back as FA-FC, NEC row 13's ≒≡∫√⊥∠∵∩∪ as row 2, and IBM FA4A-FA5B as
+// row 13 or row 2.
+TEST(SjisFromUtf8, RoundTripChangesThe398CodesOfTheDuplicateRows) {
+  std::unique_ptr<DisplayConverter> show = DisplayConverter::open();
+  int changed = 0;
+  int changed_nec_selected = 0, changed_row13 = 0, changed_ibm = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const uint8_t code[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
+      std::string shown, back;
+      show->convert(code, 2, &shown);
+      if (shown == kBad || !utf8_to_sjis(shown, &back)) continue;
+      if (back == std::string(reinterpret_cast<const char*>(code), 2)) continue;
+      ++changed;
+      if (lead == 0xED || lead == 0xEE) ++changed_nec_selected;
+      if (lead == 0x87) ++changed_row13;
+      if (lead == 0xFA) ++changed_ibm;
+    }
+  }
+  EXPECT_EQ(changed, 398);
+  EXPECT_EQ(changed_row13, 9);
+  EXPECT_EQ(changed_nec_selected + changed_row13 + changed_ibm, 398);
 }
 
 }  // namespace

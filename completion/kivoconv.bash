@@ -1,0 +1,29 @@
+# bash completion for kivoconv.
+#
+# Options while the words so far are options (-o takes the next word, a file
+# name), then file names.
+
+_kivoconv_options='--to-kivo --to-utf8 --crlf --strict -o --in-place -h --help'
+
+_kivoconv() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=${COMP_WORDS[COMP_CWORD-1]}
+  local i=1 options=1
+  COMPREPLY=()
+  while (( i < COMP_CWORD )); do
+    case ${COMP_WORDS[i]} in
+      -o) i=$((i + 1)) ;;
+      -*) ;;
+      *) options=0; break ;;
+    esac
+    i=$((i + 1))
+  done
+  if (( options )) && [[ $prev != -o && $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$_kivoconv_options" -- "$cur")
+    return
+  fi
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+
+complete -F _kivoconv kivoconv

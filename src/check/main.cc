@@ -1,0 +1,7 @@
+#include "check/check_driver.h"
+#include "edge/overwrite.h"
+
+int main(int argc, char** argv) {
+  kivo::prepare_process();
+  return kivo::run_kivocheck(argc, argv);
+}

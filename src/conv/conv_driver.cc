@@ -1,0 +1,234 @@
+#include "conv/conv_driver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conv/conv_options.h"
+#include "conv/recode.h"
+#include "data/byte_stream.h"
+#include "data/file_open.h"
+#include "edge/charset.h"
+#include "edge/overwrite.h"
+#include "edge/tool_messages.h"
+#include "text/conversion.h"
+#include "text/cp932_table.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr std::string_view kProgram = "kivoconv";
+
+// clang-format off
+constexpr const char* kUsage[] = {
+    "\x8Eg\x97p\x95\xFB\x96@: kivoconv --to-kivo [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage
+    "          kivoconv --to-utf8 [--crlf] [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    " --to-kivo\tUTF-8 (LF \x82\xA9 CR LF) \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // UTF-8 to a kivo file
+    " --to-utf8\tkivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xA9\x82\xE7 UTF-8 (LF) \x82\xD6\n",  // a kivo file to UTF-8
+    " --crlf\t\t(--to-utf8) CR LF \x82\xF0\x8E" "c\x82\xB7\n",  // keep CR LF
+    " --strict\t(--to-utf8) \x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // two forms are errors
+    " -o <f>\t\t<f> \x82\xC9\x8F\x91\x82\xAD (\x83" "f\x83t\x83H\x83\x8B\x83g: \x95W\x8F\x80\x8Fo\x97\xCD)\n",  // write to f
+    " --in-place\t\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xE9\n",  // replace each file
+    " -h, --help\t\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\n",  // this message
+};
+// clang-format on
+
+void print_conv_usage(OutStream& err) {
+  for (const char* line : kUsage) err.write(line);
+  err.flush();
+}
+
+// One input, open from the check to the conversion.
+struct Input {
+  std::string name;  // as given (kStdinName for standard input)
+  InStream in;
+  int64_t start = 0;
+  std::string path = {};  // the file opened (see open_data_file)
+};
+
+// Opens the inputs; reports those that cannot be opened. Returns false when
+// one could not.
+bool open_inputs(const ConvOptions& o, int argc, char** argv, OutStream& err,
+                 std::vector<Input>* inputs) {
+  if (o.first_file >= argc) {
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) {
+      report_tool_error(err, kProgram, ToolError::BadStdin);
+      return false;
+    }
+    int64_t start = 0;
+    bool owned = false;
+    int fd = seekable_standard_input(&start, &owned);
+    if (fd < 0) {
+      report_tool_error(err, kProgram, ToolError::ReadFailed, kStdinName);
+      return false;
+    }
+    inputs->push_back({std::string(kStdinName), InStream(fd, start, owned), start});
+    return true;
+  }
+  bool all = true;
+  for (int i = o.first_file; i < argc; ++i) {
+    std::string path;
+    InStream in = open_data_file(argv[i], &path);
+    if (!in.is_open()) {
+      report_tool_error(err, kProgram, ToolError::CannotOpen, argv[i]);
+      all = false;
+      continue;
+    }
+    // --in-place: held from before the check until the new file stands in
+    // its place, as kivo's -o holds its data file.
+    if (o.in_place && !lock_file(in.fd())) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, argv[i]);
+      all = false;
+      continue;
+    }
+    inputs->push_back({argv[i], std::move(in), 0, std::move(path)});
+  }
+  return all;
+}
+
+// The check of every input. Returns the exit status so far.
+int check_inputs(const Recoding& r, std::vector<Input>& inputs, OutStream& err) {
+  int status = 0;
+  for (Input& input : inputs) {
+    bool read_failed = false;
+    if (check_conversion(r, input.in, input.name, err, &read_failed)) continue;
+    if (read_failed) {
+      report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
+      status = 2;
+    } else if (status == 0) {
+      status = 1;
+    }
+  }
+  return status;
+}
+
+// Converts the inputs one after another into `out`. Returns the status.
+int convert_inputs(const Recoding& r, std::vector<Input>& inputs, OutStream& out, OutStream& err,
+                   std::string_view out_name) {
+  for (Input& input : inputs) {
+    input.in.seek(input.start);
+    if (!convert_file(r, input.in, out)) {
+      out.flush();
+      report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
+      return 2;
+    }
+  }
+  if (!out.close()) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, out_name);
+    return 2;
+  }
+  return 0;
+}
+
+// Is `path` one of the inputs? Writing it would destroy that input.
+bool is_an_input(const char* path, const std::vector<Input>& inputs) {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  for (const Input& input : inputs) {
+    const FileIdentity& id = input.in.file_id();
+    if (id.known && id.device == st.st_dev && id.inode == st.st_ino) return true;
+  }
+  return false;
+}
+
+// --in-place, one file: its conversion into a temporary file beside it,
+// which takes its owner and mode, is fsync'd and then put in its place in
+// one step (the steps of kivo's -o). Returns the status.
+int replace_input(const Recoding& r, Input& input, OutStream& err) {
+  struct stat old;
+  char name[4096];
+  bool named = false;
+  const int fd = fstat(input.in.fd(), &old) == 0
+                     ? open_temp_beside(input.path, name, sizeof name, &named)
+                     : -1;
+  if (fd < 0) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
+    return 2;
+  }
+  OutStream out(fd, false);
+  input.in.seek(input.start);
+  int status = 0;
+  if (!convert_file(r, input.in, out)) {
+    report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
+    status = 2;
+  } else if (!out.flush() || !give_owner_and_mode(fd, old) || fsync(fd) != 0 ||
+             !replace_by_temp(fd, named, name, sizeof name, input.path)) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
+    status = 2;
+    named = false;  // replace_by_temp removed it, or it never had a name
+  }
+  if (status != 0 && named) unlink(name);
+  close(fd);
+  return status;
+}
+
+int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) {
+  const ConvOptions& o = r.options;
+  if (o.in_place) {
+    int status = 0;
+    for (Input& input : inputs) {
+      if (replace_input(r, input, err) != 0) status = 2;
+    }
+    return status;
+  }
+  if (o.output == nullptr) {
+    OutStream out(STDOUT_FILENO, false);  // the data: never converted for display
+    return convert_inputs(r, inputs, out, err, "-");
+  }
+  int fd = is_an_input(o.output, inputs)
+               ? -1
+               : open(o.output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, o.output);
+    return 2;
+  }
+  OutStream out(fd, true);
+  return convert_inputs(r, inputs, out, err, o.output);
+}
+
+}  // namespace
+
+int run_kivoconv(int argc, char** argv) {
+  OutStream err(STDERR_FILENO, false);
+  CharsetRule charset = charset_rule_from_environment();
+  set_up_display(err, STDERR_FILENO, charset);
+  if (charset.mode() == CharsetMode::Unknown) {
+    report_tool_error(err, kProgram, ToolError::BadCharset, getenv("KIVO_CHARSET"));
+    return 2;
+  }
+  ConvOptions options;
+  switch (parse_conv_options(argc, argv, &options)) {
+    case ConvParse::Help:
+      print_conv_usage(err);
+      return 0;
+    case ConvParse::Usage:
+      print_conv_usage(err);
+      return 2;
+    case ConvParse::Run:
+      break;
+  }
+  std::unique_ptr<Cp932Table> table = Cp932Table::build();
+  std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo
+                                                 ? TextConverter::open("CP932", "UTF-8")
+                                                 : TextConverter::open("UTF-8", "CP932");
+  if (!table || !converter) {
+    report_tool_error(err, kProgram, ToolError::NoCp932);
+    return 2;
+  }
+  const Recoding r{options, *table, *converter};
+  std::vector<Input> inputs;
+  if (!open_inputs(options, argc, argv, err, &inputs)) return 2;
+  int status = check_inputs(r, inputs, err);
+  if (status != 0) return status;
+  return write_output(r, inputs, err);
+}
+
+}  // namespace kivo

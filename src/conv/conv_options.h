@@ -1,0 +1,23 @@
+// The command line of kivoconv: the direction (--to-kivo or --to-utf8),
+// --crlf and --strict for --to-utf8, where the output goes (standard output,
+// -o OUT, or --in-place), -h; then the files.
+#pragma once
+
+namespace kivo {
+
+enum class Direction { ToKivo, ToUtf8 };
+
+struct ConvOptions {
+  Direction direction = Direction::ToKivo;
+  bool crlf = false;             // --to-utf8 keeps CR LF
+  bool strict = false;           // --to-utf8: a character of two forms is an error
+  const char* output = nullptr;  // -o OUT
+  bool in_place = false;
+  int first_file = 0;
+};
+
+enum class ConvParse { Run, Help, Usage };
+
+ConvParse parse_conv_options(int argc, char** argv, ConvOptions* options);
+
+}  // namespace kivo

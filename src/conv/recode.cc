@@ -1,0 +1,287 @@
+#include "conv/recode.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "edge/tool_messages.h"
+#include "text/sjis.h"
+#include "text/utf8.h"
+
+namespace kivo {
+
+namespace {
+
+// clang-format off
+constexpr const char* kNoForm = "\x02 \x82\xC9\x82\xCD Shift-JIS \x82\xCC\x8C`\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1: \x89\xBD\x82\xE0\x8F\x91\x82\xA9\x82\xB8\x82\xC9\x95\xCF\x8A\xB7\x82\xF0\x82\xE2\x82\xDF\x82\xDC\x82\xB7";  // U+XXXX has no Shift-JIS form: stopped, nothing written
+constexpr const char* kNotUtf8 = "0x%02llX \x82\xCD UTF-8 \x82\xCC\x95\xB6\x8E\x9A\x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1: \x89\xBD\x82\xE0\x8F\x91\x82\xA9\x82\xB8\x82\xC9\x95\xCF\x8A\xB7\x82\xF0\x82\xE2\x82\xDF\x82\xDC\x82\xB7";  // not a UTF-8 character
+constexpr const char* kNotSjis = "\x02 \x82\xCD Shift-JIS \x82\xCC\x95\xB6\x8E\x9A\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1: \x89\xBD\x82\xE0\x8F\x91\x82\xA9\x82\xB8\x82\xC9\x95\xCF\x8A\xB7\x82\xF0\x82\xE2\x82\xDF\x82\xDC\x82\xB7";  // not a Shift-JIS character
+constexpr const char* kTwoForms = "0x%04llX (\x02) \x82\xC9\x82\xCD Shift-JIS \x82\xCC\x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE8\x81" "AUTF-8 \x82\xA9\x82\xE7\x96\xDF\x82\xB7\x82\xC6 0x%04llX \x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7";  // two forms: comes back as another code
+constexpr const char* kUserDefined = "\x8AO\x8E\x9A 0x%04llX \x82\xCD\x8E\x84\x97p\x97\xCC\x88\xE6\x82\xCC \x02 \x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7: \x82\xB1\x82\xCC\x95\xB6\x8E\x9A\x82\xCC\x8E\x9A\x8C`\x82\xCD\x95W\x8F\x80\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // user-defined: Private Use Area
+// clang-format on
+
+// Where a byte stands: its line (one more than the LFs before it) and its
+// column (in bytes, from 1).
+struct Place {
+  int64_t line;
+  int64_t column;
+};
+
+constexpr size_t kLongestPiece = 1 << 20;  // a longer line is cut
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// The file in pieces that end after an LF, or at the end of the file, or,
+// for a line longer than kLongestPiece, between two characters that are not
+// a CR and what follows it.
+class PieceReader {
+ public:
+  PieceReader(InStream& in, Direction direction) : in_(in), direction_(direction) {}
+
+  // The next piece; empty at the end. Valid until the next call.
+  std::string_view next();
+  // File offset of the piece last given.
+  int64_t offset() const { return offset_; }
+
+ private:
+  size_t cut(std::string_view s) const;
+
+  InStream& in_;
+  Direction direction_;
+  std::string buf_;
+  size_t given_ = 0;
+  int64_t offset_ = 0;
+  int64_t next_offset_ = 0;
+  bool at_end_ = false;
+};
+
+std::string_view PieceReader::next() {
+  buf_.erase(0, given_);
+  given_ = 0;
+  offset_ = next_offset_;
+  for (;;) {
+    size_t lf = buf_.rfind('\n');
+    size_t n = lf != std::string::npos        ? lf + 1
+               : at_end_                      ? buf_.size()
+               : buf_.size() >= kLongestPiece ? cut(buf_)
+                                              : 0;
+    if (n > 0 || at_end_) {
+      given_ = n;
+      next_offset_ = offset_ + static_cast<int64_t>(n);
+      return std::string_view(buf_).substr(0, n);
+    }
+    std::span<const uint8_t> w = in_.window();
+    if (w.empty()) {
+      at_end_ = true;
+      continue;
+    }
+    buf_.append(reinterpret_cast<const char*>(w.data()), w.size());
+    in_.advance(w.size());
+  }
+}
+
+// The length of the longest prefix of s that ends between two characters and
+// not after a CR.
+size_t PieceReader::cut(std::string_view s) const {
+  size_t end = 0;
+  if (direction_ == Direction::ToUtf8) {
+    for (size_t i = 0; i < s.size();) {
+      i += is_lead(static_cast<uint8_t>(s[i])) ? 2 : 1;
+      if (i <= s.size()) end = i;
+    }
+  } else {
+    end = s.size() - 1;
+    while (end > 0 && (static_cast<uint8_t>(s[end]) & 0xC0) == 0x80) --end;
+  }
+  if (end > 0 && s[end - 1] == '\r') --end;
+  return end > 0 ? end : s.size();
+}
+
+// Line and column of places in the pieces, found going forward.
+class Cursor {
+ public:
+  // The place of the byte at file offset `at`, which follows every place
+  // asked before, in the piece at `piece_offset`.
+  Place place(std::string_view piece, int64_t piece_offset, int64_t at);
+
+ private:
+  int64_t line_ = 1;
+  int64_t line_start_ = 0;
+  int64_t scanned_ = 0;  // LFs before this offset are counted
+};
+
+Place Cursor::place(std::string_view piece, int64_t piece_offset, int64_t at) {
+  if (scanned_ < piece_offset) scanned_ = piece_offset;
+  while (scanned_ < at) {
+    const char* p = piece.data() + (scanned_ - piece_offset);
+    const void* lf = memchr(p, '\n', static_cast<size_t>(at - scanned_));
+    if (lf == nullptr) {
+      scanned_ = at;
+      break;
+    }
+    scanned_ = piece_offset + (static_cast<const char*>(lf) - piece.data()) + 1;
+    ++line_;
+    line_start_ = scanned_;
+  }
+  return {line_, at - line_start_ + 1};
+}
+
+// Findings of the check, written as they come.
+class Report {
+ public:
+  Report(OutStream& err, std::string_view name) : err_(err), name_(name) {}
+
+  void add(Place at, Level level, const char* message, int64_t a, int64_t b,
+           std::string_view text) {
+    write_finding_line(err_, {.name = name_,
+                              .line = at.line,
+                              .column = at.column,
+                              .level = level,
+                              .message = message,
+                              .a = a,
+                              .b = b,
+                              .text = text});
+    if (level == Level::Error) refused_ = true;
+  }
+  bool refused() const { return refused_; }
+
+ private:
+  OutStream& err_;
+  std::string_view name_;
+  bool refused_ = false;
+};
+
+std::string byte_names(const uint8_t* p, size_t n) {
+  std::string s;
+  char buf[8];
+  for (size_t i = 0; i < n; ++i) {
+    snprintf(buf, sizeof buf, i == 0 ? "0x%02X" : " 0x%02X", p[i]);
+    s += buf;
+  }
+  return s;
+}
+
+// --to-utf8, the check of one piece. Returns false at the first error.
+bool check_sjis_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
+                      Report& report) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(piece.data());
+  const size_t n = piece.size();
+  for (size_t i = 0; i < n;) {
+    i += r.table.plain_prefix(p + i, n - i);
+    if (i >= n) break;
+    const uint8_t b = p[i];
+    auto at = [&] { return cursor.place(piece, offset, offset + static_cast<int64_t>(i)); };
+    if (!is_lead(b)) {
+      if (!r.table.assigned(b)) {
+        report.add(at(), Level::Error, kNotSjis, 0, 0, byte_names(p + i, 1));
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    const uint16_t code = i + 1 < n ? static_cast<uint16_t>(b << 8 | p[i + 1]) : 0;
+    if (i + 1 >= n || !is_trail(p[i + 1]) || !r.table.assigned(code)) {
+      report.add(at(), Level::Error, kNotSjis, 0, 0, byte_names(p + i, i + 1 < n ? 2 : 1));
+      return false;
+    }
+    const uint32_t cp = r.table.unicode_of(code);
+    const uint16_t back = r.table.comes_back_as(code);
+    if (is_user_defined(code)) {
+      report.add(at(), Level::Note, kUserDefined, code, 0, unicode_name(cp));
+    } else if (back != code) {
+      report.add(at(), r.options.strict ? Level::Error : Level::Warning, kTwoForms, code, back,
+                 unicode_name(cp));
+    }
+    i += 2;
+  }
+  return true;
+}
+
+// --to-utf8, the conversion of one piece: iconv over all of it, then the CR
+// of every CR LF dropped.
+void convert_sjis_piece(const Recoding& r, std::string_view piece, std::string& utf8,
+                        OutStream& out) {
+  utf8.clear();
+  r.converter.convert(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), &utf8);
+  if (r.options.crlf) {
+    out.write(utf8);
+    return;
+  }
+  size_t from = 0;
+  for (size_t cr = utf8.find("\r\n"); cr != std::string::npos; cr = utf8.find("\r\n", cr + 2)) {
+    out.write(std::string_view(utf8).substr(from, cr - from));
+    from = cr + 1;
+  }
+  out.write(std::string_view(utf8).substr(from));
+}
+
+// --to-kivo, one piece, line by line: each line's text (without the CR of
+// its CR LF) through iconv, then CR LF. Checks when `out` is null. Returns
+// false at the first error.
+bool utf8_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
+                Report* report, std::string& sjis, OutStream* out) {
+  size_t start = 0;
+  if (offset == 0 && piece.substr(0, kBom.size()) == kBom) start = kBom.size();
+  while (start < piece.size()) {
+    size_t lf = piece.find('\n', start);
+    size_t end = lf == std::string_view::npos ? piece.size() : lf;
+    size_t text_end =
+        lf != std::string_view::npos && end > start && piece[end - 1] == '\r' ? end - 1 : end;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(piece.data()) + start;
+    const size_t n = text_end - start;
+    sjis.clear();
+    const size_t done = r.converter.convert(p, n, &sjis);
+    if (done < n) {
+      if (report == nullptr) return false;
+      const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(start + done));
+      uint32_t cp = 0;
+      if (decode_utf8(p + done, n - done, &cp) > 0) {
+        report->add(at, Level::Error, kNoForm, 0, 0, unicode_name(cp));
+      } else {
+        report->add(at, Level::Error, kNotUtf8, p[done], 0, "");
+      }
+      return false;
+    }
+    if (out != nullptr) {
+      out->write(sjis);
+      if (lf != std::string_view::npos) out->crlf();
+    }
+    start = lf == std::string_view::npos ? piece.size() : lf + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool check_conversion(const Recoding& r, InStream& in, std::string_view name, OutStream& err,
+                      bool* read_failed) {
+  PieceReader pieces(in, r.options.direction);
+  Cursor cursor;
+  Report report(err, name);
+  std::string scratch;
+  for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
+    bool ok = r.options.direction == Direction::ToUtf8
+                  ? check_sjis_piece(r, piece, pieces.offset(), cursor, report)
+                  : utf8_piece(r, piece, pieces.offset(), cursor, &report, scratch, nullptr);
+    if (!ok) break;
+  }
+  err.flush();
+  *read_failed = in.failed();
+  return !report.refused() && !in.failed();
+}
+
+bool convert_file(const Recoding& r, InStream& in, OutStream& out) {
+  PieceReader pieces(in, r.options.direction);
+  Cursor cursor;
+  std::string scratch;
+  for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
+    if (r.options.direction == Direction::ToUtf8) {
+      convert_sjis_piece(r, piece, scratch, out);
+    } else {
+      utf8_piece(r, piece, pieces.offset(), cursor, nullptr, scratch, &out);
+    }
+  }
+  return !in.failed();
+}
+
+}  // namespace kivo

@@ -1,0 +1,43 @@
+// The two conversions of kivoconv, each in two passes over a file: the
+// check, which reports every place the conversion would refuse or change
+// (and writes nothing), then, once every file passed, the conversion itself.
+// Both read the file in pieces that end at a line end (a line longer than
+// a piece is cut between characters), so memory stays small.
+//
+// --to-kivo: UTF-8 text, LF or CR LF line ends, a BOM at the start dropped,
+// becomes Shift-JIS (code page 932) with CR LF. A byte that is not UTF-8, or
+// a character that code page 932 has no form for, is an error.
+// --to-utf8: Shift-JIS becomes UTF-8, CR LF becoming LF (kept with --crlf);
+// any other CR or LF stays as it is. Bytes that are no Shift-JIS character
+// are an error; a character that comes back from UTF-8 as another code is
+// a warning (an error with --strict); a user-defined character (Private Use
+// Area in UTF-8) is a note.
+#pragma once
+
+#include <string_view>
+
+#include "conv/conv_options.h"
+#include "data/byte_stream.h"
+#include "text/conversion.h"
+#include "text/cp932_table.h"
+
+namespace kivo {
+
+// What the passes need besides the file.
+struct Recoding {
+  const ConvOptions& options;
+  const Cp932Table& table;
+  TextConverter& converter;  // in the direction of the options
+};
+
+// The check. Writes its findings about the file shown as `name` to `err`.
+// Returns true iff nothing refuses the conversion; sets *read_failed when a
+// read failed (the result then says nothing).
+bool check_conversion(const Recoding& r, InStream& in, std::string_view name, OutStream& err,
+                      bool* read_failed);
+
+// The conversion, written to `out`. REQUIRES: check_conversion passed on
+// the same bytes. Returns false when a read failed.
+bool convert_file(const Recoding& r, InStream& in, OutStream& out);
+
+}  // namespace kivo

@@ -1,0 +1,54 @@
+// The messages that kivocheck and kivoconv write on standard error about
+// their inputs and their command line: "<program>: " and a Shift-JIS text,
+// ending in LF. A file name or an argument in them keeps its bytes (never
+// converted for display), as in kivo's messages.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kivo {
+
+class OutStream;
+
+enum class ToolError {
+  BadStdin,       // standard input is a terminal and no file is named
+  CannotOpen,     // names the file
+  ReadFailed,     // names the file
+  CannotWrite,    // names the file
+  CannotConvert,  // names the argument
+  BadCharset,     // names the KIVO_CHARSET value
+  NoCp932,        // the C library cannot convert code page 932
+};
+
+// The name shown for standard input (Shift-JIS).
+constexpr std::string_view kStdinName = "\x95W\x8F\x80\x93\xFC\x97\xCD";
+
+// How much a finding weighs: an error (the file is misread, or cannot be
+// converted), a warning (read as specified, but likely a surprise), a note.
+enum class Level : uint8_t { Error, Warning, Note };
+
+// One finding about a place in a file, as compilers write theirs and editors
+// read them: "NAME:LINE:COLUMN: level: message" and LF. `message` is a
+// Shift-JIS text in which %lld takes `a`, then `b` (snprintf), \x01 stands
+// for `file` (a file name, shown as its bytes stand) and \x02 for `text`
+// (Shift-JIS, shown as messages are).
+struct FindingLine {
+  std::string_view name;  // of the file the finding is about
+  int64_t line;
+  int64_t column;
+  Level level;
+  const char* message;
+  int64_t a = 0;
+  int64_t b = 0;
+  std::string_view file = {};
+  std::string_view text = {};
+};
+void write_finding_line(OutStream& out, const FindingLine& f);
+
+// `name` is shown as it is, unless it is kStdinName (text, shown as the
+// messages are).
+void report_tool_error(OutStream& err, std::string_view program, ToolError error,
+                       std::string_view name = "");
+
+}  // namespace kivo

@@ -1,0 +1,338 @@
+// kivoconv end to end: both directions byte for byte, what stops a
+// conversion (nothing written then), the warnings and notes of --to-utf8,
+// where the output goes, and the round trip over the example files, every
+// assigned Shift-JIS code and random records.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/scratch.h"
+#include "support/text.h"
+#include "text/cp932_table.h"
+#include "text/sjis.h"
+
+namespace kivo::test {
+namespace {
+
+using namespace std::string_literals;
+
+Result conv(std::map<std::string, std::string> files, std::vector<std::string> args) {
+  return run({.files = files, .args = args, .program = kKivoconv});
+}
+
+Result conv_bytes(const std::string& direction, const std::string& data,
+                  std::vector<std::string> options = {}) {
+  std::vector<std::string> args = {direction};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("F");
+  return conv({{"F", data}}, args);
+}
+
+std::string finding(int line, int column, const char* level, const std::string& message) {
+  return "F:" + std::to_string(line) + ":" + std::to_string(column) + ": " + level + ": " +
+         sjis(message) + "\n";
+}
+
+const std::string kStop = ": 何も書かずに変換をやめます";
+
+std::string no_form(const char* u) {
+  return std::string(u) + " には Shift-JIS の形がありません" + kStop;
+}
+std::string not_utf8(const char* b) {
+  return std::string(b) + " は UTF-8 の文字になりません" + kStop;
+}
+std::string not_sjis(const char* b) {
+  return std::string(b) + " は Shift-JIS の文字ではありません" + kStop;
+}
+std::string two_forms(const char* code, const char* u, const char* back) {
+  return std::string(code) + " (" + u + ") には Shift-JIS の形が 2 つあり、UTF-8 から戻すと " +
+         back + " になります";
+}
+const std::string kUserDefined =
+    "外字 0xF040 は私用領域の U+E000 になります: この文字の字形は標準にありません";
+
+// ---- --to-kivo ----
+
+TEST(KivoconvToKivo, LineEndsBecomeCrLfAndTheBomGoes) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"@あ い\nう\n", sj("@あ い\nう\n")},
+      {"@あ\r\nい\r\n", sj("@あ\nい\n")},
+      {"\xEF\xBB\xBF@a\n", "@a\r\n"},
+      {"@a\rb\nc", "@a\rb\r\nc"},  // a lone CR and a last line without an end stay
+      {"", ""},
+  };
+  for (const Case& c : cases) expect_output(conv_bytes("--to-kivo", c.in), c.out);
+}
+
+TEST(KivoconvToKivo, CharacterWithoutAShiftJisFormStopsIt) {
+  expect_output(conv_bytes("--to-kivo", "@a\nb\xE2\x98\x83\n"), "",
+                finding(2, 2, "error", no_form("U+2603")), 1);
+}
+
+TEST(KivoconvToKivo, BytesThatAreNotUtf8StopIt) {
+  expect_output(conv_bytes("--to-kivo", sj("@あ\n")), "", finding(1, 2, "error", not_utf8("0x82")),
+                1);
+  expect_output(conv_bytes("--to-kivo", "@a\xE3\x81"), "", finding(1, 3, "error", not_utf8("0xE3")),
+                1);
+}
+
+TEST(KivoconvToKivo, NothingIsWrittenWhenAnyFileIsRefused) {
+  Result r = conv({{"A", "@a\n"}, {"F", "\xE2\x98\x83"}}, {"--to-kivo", "-o", "OUT", "A", "F"});
+  expect_output(r, "", finding(1, 1, "error", no_form("U+2603")), 1);
+  EXPECT_EQ(r.files.count("OUT"), 0u);
+}
+
+TEST(KivoconvToKivo, OutputIsNeverConvertedForDisplay) {
+  Result r = run({.files = {{"F", "@あ\n"}},
+                  .args = {"--to-kivo", "F"},
+                  .out_sink = Sink::Pipe,
+                  .env = {"KIVO_CHARSET=utf-8"},
+                  .program = kKivoconv});
+  expect_output(r, sj("@あ\n"));
+}
+
+// ---- --to-utf8 ----
+
+TEST(KivoconvToUtf8, CrLfBecomesLfOrStays) {
+  expect_output(conv_bytes("--to-utf8", sj("@あ い\nう\n")), "@あ い\nう\n");
+  expect_output(conv_bytes("--to-utf8", sj("@あ\n"), {"--crlf"}), "@あ\r\n");
+  expect_output(conv_bytes("--to-utf8", "@a\rb\nc\r"), "@a\rb\nc\r");
+}
+
+TEST(KivoconvToUtf8, BytesThatAreNotShiftJisStopIt) {
+  struct Case {
+    std::string in;
+    int column;
+    const char* bytes;
+  } cases[] = {{"@a\x82\r\n", 3, "0x82 0x0D"},
+               {"@\x82\x20\r\n", 2, "0x82 0x20"},
+               {"@\x85\x40\r\n", 2, "0x85 0x40"},
+               {"@\x80\r\n", 2, "0x80"},
+               {"@a\x82", 3, "0x82"}};
+  for (const Case& c : cases) {
+    expect_output(conv_bytes("--to-utf8", c.in), "",
+                  finding(1, c.column, "error", not_sjis(c.bytes)), 1);
+  }
+}
+
+TEST(KivoconvToUtf8, CharacterOfTwoFormsIsAWarningOrWithStrictAnError) {
+  const std::string data = "@\x87\x90 \xED\x40\r\n";
+  const std::string warnings = finding(1, 2, "warning", two_forms("0x8790", "U+2252", "0x81E0")) +
+                               finding(1, 5, "warning", two_forms("0xED40", "U+7E8A", "0xFA5C"));
+  expect_output(conv_bytes("--to-utf8", data), "@≒ 纊\n", warnings);
+  expect_output(conv_bytes("--to-utf8", data, {"--strict"}), "",
+                finding(1, 2, "error", two_forms("0x8790", "U+2252", "0x81E0")) +
+                    finding(1, 5, "error", two_forms("0xED40", "U+7E8A", "0xFA5C")),
+                1);
+  // What the warning says comes back: the other code.
+  expect_output(conv_bytes("--to-kivo", "@≒ 纊\n"), "@\x81\xE0 \xFA\x5C\r\n");
+}
+
+TEST(KivoconvToUtf8, UserDefinedCharacterIsANoteAndGoesToThePrivateUseArea) {
+  expect_output(conv_bytes("--to-utf8", "@\xF0\x40\r\n"), "@\xEE\x80\x80\n",
+                finding(1, 2, "note", kUserDefined));
+  expect_output(conv_bytes("--to-kivo", "@\xEE\x80\x80\n"), "@\xF0\x40\r\n");
+}
+
+// ---- Where the output goes; the command line ----
+
+TEST(KivoconvOutput, FilesOneAfterAnotherToStandardOutputOrToOut) {
+  expect_output(conv({{"A", "@a\n"}, {"B", "@b\n"}}, {"--to-kivo", "A", "B"}), "@a\r\n@b\r\n");
+  Result r = conv({{"A", "@a\n"}, {"OUT", "old"}}, {"--to-kivo", "-o", "OUT", "A"});
+  expect_output(r, "");
+  EXPECT_EQ(r.files["OUT"], "@a\r\n");
+  EXPECT_EQ(r.files["A"], "@a\n");
+}
+
+TEST(KivoconvOutput, InPlaceReplacesEachFileKeepingItsMode) {
+  Result r = run({.files = {{"A", sj("@あ\n")}, {"B", "@b\r\n"}},
+                  .args = {"--to-utf8", "--in-place", "A", "B"},
+                  .hardlinks = {"L=A"},
+                  .file_modes = {{"A", 0640}},
+                  .program = kKivoconv});
+  expect_output(r, "");
+  EXPECT_EQ(r.files["A"], "@あ\n");
+  EXPECT_EQ(r.files["B"], "@b\n");
+  EXPECT_EQ(r.modes["A"], 0640u);
+  EXPECT_EQ(r.files["L"], sj("@あ\n"));  // a new file took the name
+  EXPECT_EQ(r.files.size(), 3u);         // and no temporary file is left
+}
+
+TEST(KivoconvOutput, InPlaceRefusedLeavesEveryFileAsItWas) {
+  Result r = conv({{"A", "@a\n"}, {"F", "\xE2\x98\x83\n"}}, {"--to-kivo", "--in-place", "A", "F"});
+  expect_output(r, "", finding(1, 1, "error", no_form("U+2603")), 1);
+  EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"A", "@a\n"}, {"F", "\xE2\x98\x83\n"}}));
+}
+
+TEST(KivoconvOutput, OutThatIsAnInputIsRefused) {
+  Result r = conv({{"A", "@a\n"}}, {"--to-kivo", "-o", "A", "A"});
+  expect_output(r, "", sjis("kivoconv: ファイル A の書き込みに失敗しました\n"), 2);
+  EXPECT_EQ(r.files["A"], "@a\n");
+}
+
+TEST(KivoconvOutput, StandardInput) {
+  for (Stdin kind : {Stdin::File, Stdin::Pipe}) {
+    Result r =
+        run({.args = {"--to-kivo"}, .stdin_kind = kind, .input = "@a\n", .program = kKivoconv});
+    expect_output(r, "@a\r\n");
+  }
+  Result r = run({.args = {"--to-kivo"}, .program = kKivoconv});
+  expect_output(r, "", sjis("kivoconv: 標準入力が不適当です\n"), 2);
+}
+
+TEST(KivoconvOutput, FileThatCannotBeReadGivesStatusTwo) {
+  expect_output(conv({}, {"--to-utf8", "missing"}), "",
+                sjis("kivoconv: ファイル missing がオープンできません\n"), 2);
+  ShellResult dir = shell({.command = std::string("'") + kKivoconv + "' --to-utf8 < ."});
+  EXPECT_EQ(dir.out, "");
+  EXPECT_EQ(dir.err, sjis("kivoconv: ファイル 標準入力 の読み込みに失敗しました\n"));
+  EXPECT_EQ(dir.status, 2);
+}
+
+// A read that fails, in the check or in the conversion, is never the end of
+// the file: a message, status 2 (in the check also nothing written).
+TEST(KivoconvOutput, FailedReadGivesStatusTwo) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  // A MiB: more than one read, and more than the stream keeps, so that the
+  // conversion reads the file again (about 17 reads each).
+  const std::string big = repeated("@\x82\xA0\r\n", 200000);
+  struct Case {
+    const char* when;
+    bool written;  // the check passed: the conversion had begun
+  } cases[] = {{"1", false}, {"2", false}, {"24", true}};
+  for (const Case& c : cases) {
+    ScratchFolder dir("kivoconv-read");
+    write_file(dir.at("F"), big);
+    ShellResult r = shell({.command = std::string("strace -o /dev/null -P F -e trace=pread64 "
+                                                  "-e inject=pread64:error=EIO:when=") +
+                                      c.when + " '" + kKivoconv + "' --to-utf8 F",
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
+    EXPECT_EQ(without_strace_notes(r.err), sjis("kivoconv: ファイル F の読み込みに失敗しました\n"))
+        << c.when;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out.empty(), !c.written) << c.when;
+  }
+}
+
+TEST(KivoconvOutput, UsageErrors) {
+  Result help = conv({}, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.err.find("--to-kivo"), std::string::npos);
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"F"},
+                                             {"--to-kivo", "--to-utf8", "F"},
+                                             {"--to-kivo", "--crlf", "F"},
+                                             {"--to-kivo", "--strict", "F"},
+                                             {"--to-kivo", "--in-place"},
+                                             {"--to-kivo", "--in-place", "-o", "X", "F"},
+                                             {"--to-kivo", "-o"},
+                                             {"--to-kivo", "-x"}}) {
+    expect_output(conv({{"F", ""}}, args), "", help.err, 2);
+  }
+}
+
+// ---- Round trip ----
+
+bool says(const std::string& err, const char* level) {
+  return err.find(std::string(": ") + level + ": ") != std::string::npos;
+}
+
+// --to-utf8 then --to-kivo gives back the same bytes; the way there finds
+// nothing but notes (user-defined characters), the way back nothing at all.
+void expect_round_trip(const std::string& kivo_file) {
+  Result there = conv_bytes("--to-utf8", kivo_file);
+  ASSERT_EQ(there.status, 0);
+  ASSERT_FALSE(says(there.err, "error") || says(there.err, "warning"));
+  Result back = conv_bytes("--to-kivo", there.out);
+  ASSERT_EQ(back.status, 0);
+  ASSERT_TRUE(back.err.empty());
+  EXPECT_TRUE(back.out == kivo_file) << "round trip changed the bytes";
+}
+
+std::string read_example(const char* name);
+
+TEST(KivoconvRoundTrip, ExampleFiles) {
+  for (const char* name : {"library.txt", "loans.txt", "tags.txt", "report.scr"}) {
+    SCOPED_TRACE(name);
+    expect_round_trip(read_example(name));
+  }
+}
+
+TEST(KivoconvRoundTrip, EveryAssignedCodeOfOneForm) {
+  auto table = Cp932Table::build();
+  std::string text;
+  int on_line = 0;
+  for (int code = 0x20; code <= 0xFFFF; ++code) {
+    const bool single = code < 0x100;
+    if (single && (is_lead(static_cast<uint8_t>(code)) || code == 0x7F)) continue;
+    if (!single && !is_lead(static_cast<uint8_t>(code >> 8))) continue;
+    if (!table->assigned(static_cast<uint16_t>(code)) ||
+        table->comes_back_as(static_cast<uint16_t>(code)) != code) {
+      continue;
+    }
+    if (!single) text.push_back(static_cast<char>(code >> 8));
+    text.push_back(static_cast<char>(code & 0xFF));
+    if (++on_line == 32) {
+      text += "\r\n";
+      on_line = 0;
+    }
+  }
+  text += "\r\n";
+  EXPECT_GT(text.size(), 2u * (7000 + 1880));
+  expect_round_trip(text);
+}
+
+TEST(KivoconvRoundTrip, RandomRecords) {
+  auto table = Cp932Table::build();
+  std::vector<std::string> characters;
+  for (int code = 0x20; code <= 0xFFFF; ++code) {
+    const bool single = code < 0x100;
+    if (single ? is_lead(static_cast<uint8_t>(code)) : !is_lead(static_cast<uint8_t>(code >> 8)))
+      continue;
+    if (!table->assigned(static_cast<uint16_t>(code)) ||
+        table->comes_back_as(static_cast<uint16_t>(code)) != code) {
+      continue;
+    }
+    std::string c;
+    if (!single) c.push_back(static_cast<char>(code >> 8));
+    c.push_back(static_cast<char>(code & 0xFF));
+    characters.push_back(c);
+  }
+  characters.insert(characters.end(), {" ", " ", "\t", "a", "1", "\xB1", "\r\n@"});
+  std::mt19937 rng(21);
+  for (int file = 0; file < 20; ++file) {
+    std::string text = "@";
+    const int n = static_cast<int>(rng() % 3000);
+    for (int i = 0; i < n; ++i) text += characters[rng() % characters.size()];
+    text += "\r\n";
+    expect_round_trip(text);
+  }
+}
+
+TEST(KivoconvRoundTrip, LinesLongerThanAPieceAreCutBetweenCharacters) {
+  // Three lines of more than a MiB each, of odd and even lengths, so that a
+  // cut falls between the bytes of a character unless it is moved.
+  std::string text;
+  for (const std::string unit : {"\x82\xA0"
+                                 "a",
+                                 "\x88\x9F", "b\x82\xA0\x82\xA2"}) {
+    text += concat(std::string("@"), repeated(unit, 400000), "\r\n");
+  }
+  expect_round_trip(text);
+}
+
+std::string read_example(const char* name) {
+  ShellResult r = shell(
+      {.command = std::string("cat ") + name, .dir = std::string(KIVO_SOURCE_DIR) + "/examples"});
+  return r.out;
+}
+
+}  // namespace
+}  // namespace kivo::test
