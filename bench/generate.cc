@@ -1,7 +1,7 @@
 // Writes the benchmark inputs into a folder: Shift-JIS text with CR LF line
 // ends whose fields mix kanji, kana (double-byte and half-width) and ASCII.
 //
-//   S   10 000 records of 2 to 4 short lines (about 1.5 MB), after two
+//   S   10 000 records of 2 to 4 short lines (about 0.95 MB), after two
 //       comment lines
 //   L   10 000 records of about 10 KB each (about 100 MB), no comment lines;
 //       the word given with -w stands in a few records only
@@ -9,6 +9,11 @@
 //   T   a tag file of 10 000 lines "S <line>", one for a line of every
 //       record of S, in shuffled order
 //   S1  the record lines of S alone (one line per record), for sorting
+//   G   a tag file of 10 000 lines "S <line>" naming random lines of S,
+//       repeats allowed: the records it selects have gaps between them
+//   A   one record line of 256 KiB of "a" after the mark
+//   V   32 KiB of "a" with one "b" in the middle: the worst value for a
+//       search that restarts after each partial match
 //
 // The output depends only on the fixed seed, so every run writes the same
 // bytes.
@@ -195,8 +200,14 @@ bool write_small(const std::string& folder, Random& r, const std::vector<std::st
     int lines = 2 + r.below(3);
     tagged.push_back(line + 1 + r.below(lines));
     line += lines;
-    for (int j = 1; j < lines; ++j) s.add(" " + text_line(r, 30 + r.below(45)) + "\r\n");
+    for (int j = 1; j < lines; ++j) s.add(" " + text_line(r, 8 + r.below(25)) + "\r\n");
   }
+  // Drawn apart from the rest, so that they stay as they are.
+  Random g{20261221};
+  Output gaps;
+  if (!gaps.open(folder, "G")) return false;
+  for (int i = 0; i < kRecords; ++i) gaps.add("S " + std::to_string(1 + g.below(line)) + "\r\n");
+  if (!gaps.close()) return false;
   for (int i = kRecords - 1; i > 0; --i) {
     int j = r.below(i + 1);
     int k = tagged[i];
@@ -235,6 +246,14 @@ bool write_other(const std::string& folder, Random& r, const std::vector<std::st
   return b.close();
 }
 
+bool write_worst_search(const std::string& folder) {
+  Output a, v;
+  if (!a.open(folder, "A") || !v.open(folder, "V")) return false;
+  a.add("@" + std::string(256 * 1024, 'a'));
+  v.add(std::string(16 * 1024 - 1, 'a') + "b" + std::string(16 * 1024, 'a'));
+  return a.close() && v.close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,5 +267,6 @@ int main(int argc, char** argv) {
   if (!write_small(folder, r, keys)) return 1;
   if (!write_other(folder, r, keys)) return 1;
   if (!write_large(folder, r, keys, argv[2])) return 1;
+  if (!write_worst_search(folder)) return 1;
   return 0;
 }

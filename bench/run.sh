@@ -75,7 +75,7 @@ build_tool timer
 stamp=$out/inputs.stamp
 inputs_present() {
   local f
-  for f in S L B T S1; do [ -f "$out/$f" ] || return 1; done
+  for f in S L B T S1 G A V; do [ -f "$out/$f" ] || return 1; done
 }
 if [ ! -f "$stamp" ] || [ "$out/generate" -nt "$stamp" ] || [ "$(cat "$stamp")" != "$word" ] ||
   ! inputs_present; then
@@ -140,6 +140,23 @@ check_index() {
     cmp -s <("$kivo" -i S | tail -n +$((comments + records + 2))) <("$kivo" S)
 }
 check_tag() { cmp -s <("$kivo" -T T) <("$kivo" S); }
+# Every record of S that holds a line G names, in file order.
+check_tag_gaps() {
+  cmp -s <("$kivo" -T G) <("$awk" 'NR == FNR { sub(/\r$/, ""); want[$2] = 1; next }
+    /^@/ { if (keep) printf "%s", rec; rec = ""; keep = 0; inside = 1 }
+    inside { rec = rec $0 "\n"; if (FNR in want) keep = 1 }
+    END { if (keep) printf "%s", rec }' G S)
+}
+# The records of the plain pass, their keys in byte order.
+check_sort_records() {
+  cmp -s <("$kivo" -s S | sort) <("$kivo" S | sort) &&
+    "$kivo" -s -e '$11.$m' S | LC_ALL=C sort -c -s 2>/dev/null
+}
+# V is not in A, its first half is.
+worst=$(cat V)
+check_worst_search() {
+  [ -z "$("$kivo" -K "$worst" A)" ] && [ -n "$("$kivo" -K "${worst:0:16383}" A)" ]
+}
 # What is true of L: more than 65 535 lines, nothing else (and the count).
 check_kivocheck() {
   local found
@@ -188,6 +205,7 @@ show_words() {
       "$kivocheck") w=kivocheck ;;
       "$kivoconv") w=kivoconv ;;
       "$awk") w=${awk##*/} ;;
+      "$worst") w='"$(cat V)"' ;;
       :::) w='  vs ' ;;
       *[!A-Za-z0-9_./=,-]*) w="'$w'" ;;
     esac
@@ -225,13 +243,15 @@ bench_case() {
   esac
 }
 
-bench_case plain-pass 1.25 check_plain -- "$kivo" L ::: cat L
-bench_case small-plain-pass 1.5 check_small -- "$kivo" S ::: cat S
-bench_case field-extraction 0.75 check_field -- "$kivo" -e '$11.$m' S ::: \
+bench_case plain-pass 1.0 check_plain -- "$kivo" L ::: cat L
+bench_case small-plain-pass 1.25 check_small -- "$kivo" S ::: cat S
+bench_case field-extraction 0.6 check_field -- "$kivo" -e '$11.$m' S ::: \
   "$awk" '/^@/{print substr($1,2)}' S
-bench_case sort 0.75 check_sort -- "$kivo" -s S1 ::: LC_ALL=C sort -s -k1,1 S1
-bench_case string-search 1.25 check_search -- "$kivo" -K "$word" L ::: \
+bench_case sort 0.6 check_sort -- "$kivo" -s S1 ::: LC_ALL=C sort -s -k1,1 S1
+bench_case string-search 1.0 check_search -- "$kivo" -K "$word" L ::: \
   LC_ALL=C grep -F -c "$word" L
+bench_case sort-records 1.5 check_sort_records -- "$kivo" -s S ::: "$kivo" S
+bench_case tag-gaps 1.5 check_tag_gaps -- "$kivo" -T G ::: "$kivo" S
 bench_case references 1.3 check_refs -- "$kivo" -e '$11. $[B]11.$m' S ::: "$kivo" -e '$11. $11.$m' S
 bench_case table-of-contents 1.5 check_index -- "$kivo" -i S ::: "$kivo" S
 bench_case tag-mode 1.5 check_tag -- "$kivo" -T T ::: "$kivo" S
@@ -245,6 +265,7 @@ bench_case long-line-4x 5 check_long_line -- "$kivo" -a1s zz -e '$11.$m' W4 ::: 
   "$kivo" -a1s zz -e '$11.$m' W1
 bench_case long-line-format-4x 5 check_long_line -- "$kivo" -e '$1s/zz/.$m' W4 ::: \
   "$kivo" -e '$1s/zz/.$m' W1
+bench_case search-worst 3 check_worst_search -- "$kivo" -K "$worst" A ::: "$kivo" -K ab A
 
 # Peak RSS of kivo L and of kivo S (from the two plain passes): both at most
 # 3 MiB, and L within 256 KiB of S.

@@ -9,6 +9,7 @@
 #include "check/byte_walk.h"
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
+#include "data/plain_lines.h"
 #include "data/record_scan.h"
 #include "data/record_table.h"
 

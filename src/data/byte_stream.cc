@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include "data/lookahead.h"
+
 namespace kivo {
 
 namespace {
@@ -22,6 +24,8 @@ FileIdentity identity_of(int fd) {
 }
 
 }  // namespace
+
+InStream::InStream() = default;
 
 InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
     : fd_(fd),
@@ -61,7 +65,7 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     base_ = o.base_;
     cur_ = std::exchange(o.cur_, nullptr);
     end_ = std::exchange(o.end_, nullptr);
-    ahead_ = o.ahead_;
+    ahead_ = std::move(o.ahead_);
     file_id_ = std::exchange(o.file_id_, FileIdentity());
   }
   return *this;
@@ -183,12 +187,11 @@ bool OutStream::flush() {
 // kKernelCopyMin are not worth the system calls and go through plain reads.
 
 namespace {
-constexpr uint64_t kKernelCopyMin = 64 * 1024;
 constexpr size_t kReadChunk = 16 * 1024;  // bytes of a plain read of a range
 }  // namespace
 
 void OutStream::write_range(const InStream& in, int64_t offset, uint64_t n) {
-  if (range_fd_ >= 0 && len_ == 0 && follows_range(in, offset)) {
+  if (range_waits_at(in, offset)) {
     range_length_ += n;
   } else {
     flush();
@@ -199,7 +202,7 @@ void OutStream::write_range(const InStream& in, int64_t offset, uint64_t n) {
     if (range_fd_ < 0 && !failed_) copy_by_reads(in.fd(), offset, n, in.file_id());
   }
   total_ += n;
-  note_range(in, offset + static_cast<int64_t>(n));
+  note_range(in, offset, offset + static_cast<int64_t>(n));
 }
 
 void OutStream::write_pending_range() {

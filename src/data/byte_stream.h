@@ -16,9 +16,8 @@
 // streams. A memory stream over a byte string behaves the same and makes
 // tests small.
 //
-// A stream also keeps a memory of what the last long forward searches found
-// ahead (see Lookahead), so that a search that starts again inside the same
-// bytes goes straight to the answer instead of reading them once more.
+// A stream also holds room for what the line and field operations remember
+// of their long searches (see Lookahead); it never looks inside.
 //
 // OutStream writes bytes unchanged through a large buffer (small writes are
 // copied, large ones go straight through) and remembers whether any write
@@ -48,34 +47,10 @@ namespace kivo {
 
 constexpr int kEof = -1;
 
-// What forward searches learnt about the bytes ahead. The line and field
-// operations set and use it; the stream only keeps it. Positions are file
-// offsets; a negative `from` means nothing is known.
-struct Lookahead {
-  // No LF stands in [lf_from, lf_at); lf_at holds an LF, or is the end of
-  // the file when lf_at_end.
-  int64_t lf_from = -1;
-  int64_t lf_at = -1;
-  bool lf_at_end = false;
-  // A field walk (see field_positioning.h) that starts at field_from, with
-  // `separator` in force, meets its first CR, blank or separator character
-  // at field_at, or the end of the file there when field_at_end.
-  int64_t field_from = -1;
-  int64_t field_at = -1;
-  bool field_at_end = false;
-  uint16_t separator = 0;
-  // A search of a line's fields by content (see field_positioning.h) for
-  // `content` (cut to 30 bytes, NUL-terminated) that starts at content_from,
-  // with content_separator in force: found, its field starts at content_at;
-  // not found, it left the stream at content_at, in the end-of-file state
-  // when content_at_end.
-  int64_t content_from = -1;
-  int64_t content_at = -1;
-  bool content_found = false;
-  bool content_at_end = false;
-  uint16_t content_separator = 0;
-  char content[31] = {};
-};
+// What the line and field operations remember of their searches through the
+// stream's bytes (data/lookahead.h). The stream keeps it for them and never
+// looks inside.
+struct Lookahead;
 
 // Which stream's file bytes are: the descriptor, and the device and inode
 // of the file it reads; not known for a memory stream (or when the
@@ -103,7 +78,7 @@ class InStream {
   // the buffer).
   static constexpr size_t kKeptBehind = 4 * 1024;
 
-  InStream() = default;
+  InStream();
   // Reads `fd` from `start` on (its current offset for a redirected standard
   // input, 0 for an opened file). Takes ownership of fd when `owns`.
   // `read_size` replaces kBufferSize (tests make it tiny so that reads end
@@ -156,7 +131,8 @@ class InStream {
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
 
-  Lookahead& lookahead() { return ahead_; }
+  // The room for the searches' memory: empty until data/lookahead.h makes it.
+  std::unique_ptr<Lookahead>& search_memory() { return ahead_; }
 
   // Fast paths for the data layer: the bytes buffered from the current
   // position on, reading first when none are; empty only at the end. The
@@ -167,6 +143,14 @@ class InStream {
   }
   // REQUIRES: n <= window().size().
   void advance(size_t n) { cur_ += n; }
+  // The n bytes from `from` on when they are all buffered, else an empty
+  // span. The span is valid until the next read or seek.
+  std::span<const uint8_t> buffered(int64_t from, size_t n) const {
+    if (from < base_ || static_cast<uint64_t>(from - base_) + n > static_cast<size_t>(end_ - buf_.get())) {
+      return {};
+    }
+    return {buf_.get() + (from - base_), n};
+  }
   // The bytes from `from` up to the current position when they are all still
   // buffered, else an empty span. REQUIRES: from <= tell().
   std::span<const uint8_t> behind(int64_t from) const {
@@ -190,7 +174,7 @@ class InStream {
   int64_t base_ = 0;      // file position of buf_[0]
   const uint8_t* cur_ = nullptr;
   const uint8_t* end_ = nullptr;  // end of the buffered run
-  Lookahead ahead_;
+  std::unique_ptr<Lookahead> ahead_;
   FileIdentity file_id_;
 };
 
@@ -240,13 +224,30 @@ class OutStream {
   bool kernel_copies_allowed() const {
     return fd_ >= 0 && !text_ && sink_ == nullptr && converter_ == nullptr;
   }
+  // Ranges at least this long are worth copying in the kernel.
+  static constexpr uint64_t kKernelCopyMin = 64 * 1024;
   // Were the last bytes written those of `in`'s file up to `offset`?
   bool follows_range(const InStream& in, int64_t offset) const {
     return range_file_.known && range_file_ == in.file_id() && range_end_ == offset &&
            range_total_ == total_;
   }
-  // Tells the stream that the bytes just written were `in`'s file up to `end`.
-  void note_range(const InStream& in, int64_t end) {
+  // The bytes of the file written one range after another up to the last
+  // one (see follows_range), however they went out.
+  uint64_t range_run() const { return static_cast<uint64_t>(range_end_ - range_run_from_); }
+  // Does a range of `in`'s file that ends at `offset` wait to be copied (see
+  // write_range), with nothing written after it, so that a range from
+  // `offset` on joins it?
+  bool range_waits_at(const InStream& in, int64_t offset) const {
+    return range_fd_ >= 0 && len_ == 0 && follows_range(in, offset) &&
+           range_from_ + static_cast<int64_t>(range_length_) == offset;
+  }
+  // Tells the stream that the bytes just written were `in`'s file from
+  // `from` up to `end`.
+  void note_range(const InStream& in, int64_t from, int64_t end) {
+    const bool run_goes_on =
+        range_file_.known && range_file_ == in.file_id() && range_end_ == from &&
+        range_total_ + static_cast<uint64_t>(end - from) == total_;
+    if (!run_goes_on) range_run_from_ = from;
     range_file_ = in.file_id();
     range_end_ = end;
     range_total_ = total_;
@@ -300,6 +301,7 @@ class OutStream {
   FileIdentity range_file_;
   int64_t range_end_ = -1;
   uint64_t range_total_ = 0;
+  int64_t range_run_from_ = -1;  // where the run of ranges up to range_end_ began
 };
 
 // One read of at most n bytes into p at `offset` (pread), or at the

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "data/line_reading.h"
+#include "data/lookahead.h"
+#include "data/plain_lines.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -54,7 +56,7 @@ constexpr int64_t kRememberedWalk = 1024;
 // no lead byte is one: that byte ends a character whichever walk reads it.
 int read_field_end(InStream& in, uint16_t separator) {
   const int64_t from = in.tell();
-  Lookahead& ahead = in.lookahead();
+  Lookahead& ahead = lookahead(in);
   bool remember = true;
   if (ahead.field_from >= 0 && ahead.separator == separator && ahead.field_from <= from &&
       from <= ahead.field_at) {
@@ -176,6 +178,11 @@ size_t copy_field(InStream& in, uint16_t separator, char* buf, size_t m) {
   return count;
 }
 
+size_t copy_field_only(InStream& in, uint16_t separator, char* buf, size_t m) {
+  bool rest_of_line = false;
+  return copy_field_start(in, separator, buf, m, &rest_of_line);
+}
+
 bool position_line_by_content(InStream& in, const RecordSyntax& syntax, const char* s,
                               NextLine next) {
   char copy[kFieldCompareBytes + 1];
@@ -252,7 +259,7 @@ bool remember_content_search(InStream& in, uint16_t separator, const char* s, in
                              bool found) {
   const int64_t at = in.tell();
   if (at - from < kRememberedContentSearch) return found;
-  Lookahead& ahead = in.lookahead();
+  Lookahead& ahead = lookahead(in);
   ahead.content_from = from;
   ahead.content_at = at;
   ahead.content_found = found;
@@ -268,12 +275,12 @@ bool remember_content_search(InStream& in, uint16_t separator, const char* s, in
 bool position_field_by_content(InStream& in, uint16_t separator, const char* s) {
   char copy[kFieldCompareBytes + 1];
   const int64_t from = in.tell();
-  const bool known = same_content_search(in.lookahead(), separator, s);
-  if (known && from == in.lookahead().content_from) return remembered_answer(in, in.lookahead());
+  const bool known = same_content_search(lookahead(in), separator, s);
+  if (known && from == lookahead(in).content_from) return remembered_answer(in, lookahead(in));
   for (bool first = true;; first = false) {
     const int64_t field = in.tell();
-    if (known && !first && joins_remembered_search(in, in.lookahead(), separator, field)) {
-      return remembered_answer(in, in.lookahead());
+    if (known && !first && joins_remembered_search(in, lookahead(in), separator, field)) {
+      return remembered_answer(in, lookahead(in));
     }
     bool rest_of_line = false;
     copy_field_start(in, separator, copy, kFieldCompareBytes, &rest_of_line);

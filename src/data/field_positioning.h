@@ -55,6 +55,10 @@ bool position_field_by_content(InStream& in, uint16_t separator, const char* s);
 // Returns the bytes stored. Stream afterwards: at the start of the next line.
 size_t copy_field(InStream& in, uint16_t separator, char* buf, size_t m);
 
+// copy_field for a caller that moves on by itself: the rest of the line is
+// not passed. Stream afterwards: inside the line or past its end.
+size_t copy_field_only(InStream& in, uint16_t separator, char* buf, size_t m);
+
 // Writes the field at the current position. Returns its width in columns.
 // Stream afterwards: at the start of the next line, or at the end.
 int write_field(InStream& in, uint16_t separator, OutStream& out);

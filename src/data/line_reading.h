@@ -5,9 +5,9 @@
 // take the byte after it to be its LF and consume it unexamined, line skip
 // stops at the LF instead.
 //
-// The bulk operations pass over or copy whole runs of lines at once where
-// the buffered window shows that doing so gives exactly what the line by line
-// operations give; they stop short of anything they are not sure of.
+// These are the byte rules of lines. The bulk operations that pass over or
+// copy whole runs of lines at once are in plain_lines.h, and the remembered
+// searches in lookahead.h.
 #pragma once
 
 #include <cstdint>
@@ -59,27 +59,6 @@ void copy_line(InStream& in, OutStream& out);
 // double-byte character, then CR LF. Stream afterwards: at the start of the
 // next line, or at the end.
 void copy_columns(InStream& in, OutStream& out, int n);
-
-// Passes over the lines from the current position (a line start) on that
-// classify_line would call plain one after another, as far as the window
-// shows them to be clean: every CR followed by LF, every LF after a CR, and
-// no line beginning with the mark's first byte. Stops before the first line
-// it is not sure of (perhaps a record line, not clean, or running past the
-// end of the window), which classify_line must then take. Returns the lines
-// passed. REQUIRES: a non-empty mark.
-// Stream afterwards: at the start of the first line not passed.
-int skip_plain_lines(InStream& in, std::string_view mark);
-
-// skip_plain_lines that also writes the lines it passes, unchanged (for such
-// lines that is what copy_line writes).
-// Stream afterwards: at the start of the first line not passed.
-void copy_plain_lines(InStream& in, OutStream& out, std::string_view mark);
-
-// Are the bytes from `from` up to the current position whole lines that each
-// end in CR LF, with no other CR or LF among them? Answers false when they
-// are no longer buffered, so false means "not known to be".
-// REQUIRES: from <= tell(). Stream afterwards: where it was.
-bool passed_clean_lines(InStream& in, int64_t from);
 
 // Counts the lines from the current position (a line start) to the end, as
 // the record scan counts them: one for each line that classify_line takes.

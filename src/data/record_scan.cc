@@ -7,18 +7,11 @@
 
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
+#include "data/plain_lines.h"
 
 namespace kivo {
 
 namespace {
-
-// REQUIRES: key holds at most kKeyBytes bytes before its NUL. The slot's
-// key is zero after the NUL (see RecordSlot).
-void select_with(RecordSlot& slot, const char* key) {
-  memset(slot.key, 0, sizeof slot.key);
-  memcpy(slot.key, key, strlen(key));
-  slot.flags = SELECTED;
-}
 
 // Moves to the field of the line the stream stands at (its start) that the
 // address names, by number or by content. Returns false when the line has no
@@ -68,7 +61,7 @@ bool position_key_field(InStream& in, const RecordSyntax& syntax, const Address&
 }
 
 bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
-                  const Address& address, int* records) {
+                  const Address& address, int* records, const RecordPassed& passed) {
   const std::string_view mark = syntax.record_mark;
   const bool lf_in_mark = mark.find('\n') != std::string_view::npos;
   uint16_t line = 0;
@@ -82,7 +75,13 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
     int64_t after = 0;
     LineKind kind = classify_line(in, mark, &after);
     const int64_t next = in.tell();
-    if (kind != LineKind::Plain) close_record(open, clean, start);
+    if (kind != LineKind::Plain) {
+      close_record(open, clean, start);
+      if (open != nullptr && passed) {
+        passed(*open, kind == LineKind::End ? -1 : start);
+        if (kind == LineKind::End) in.seek_to_end(next);  // a record line is sought below
+      }
+    }
     if (kind == LineKind::End) {
       *records = n;
       return true;
@@ -102,9 +101,13 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
     slot.clean_length = 0;
     in.seek(after);
     if (position_key_field(in, syntax, address)) {
+      // The slot's key is all zero still (see RecordSlot): the copy goes in
+      // as it is. Where the stream is left does not matter, the scan seeks
+      // on.
       char copy[kKeyBytes + 1];
-      copy_field(in, syntax.separator, copy, kKeyBytes);
-      select_with(slot, copy);
+      const size_t length = copy_field_only(in, syntax.separator, copy, kKeyBytes);
+      memcpy(slot.key, copy, length);
+      slot.flags = SELECTED;
     }
     // Back to the line after the record line. Classification read through
     // the same LF as a skip from the line start unless the mark itself

@@ -59,11 +59,13 @@ class RecordTable {
 
  private:
   RecordTable() = default;
+  static std::unique_ptr<RecordTable> allocate_in_one_piece();
 
   RecordSlot** index_ = nullptr;
   RecordSlot* blocks_[kMaxBlocks] = {};
   int block_count_ = 0;
   int capacity_ = 0;
+  bool one_piece_ = false;  // the blocks are one allocation, blocks_[0]
 };
 
 }  // namespace kivo

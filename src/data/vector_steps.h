@@ -1,4 +1,4 @@
-// The vector steps of the plain-line pass in line_reading.cc, one function per
+// The vector steps of the plain-line pass in plain_lines.cc, one function per
 // vector width. Only that pass and the test that holds each width to the byte
 // rules include this header; the processor picks the width the pass takes, so
 // the test calls every width built here on its own.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "data/line_reading.h"
+#include "data/plain_lines.h"
 #include "output/format_macros.h"
 #include "output/other_files.h"
 #include "text/names.h"

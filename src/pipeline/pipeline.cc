@@ -1,8 +1,13 @@
 #include "pipeline/pipeline.h"
 
+#include <string.h>
+
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "options/messages.h"
+#include "data/range_batch.h"
 #include "data/record_scan.h"
 #include "output/head_pass.h"
 #include "output/record_output.h"
@@ -12,6 +17,11 @@
 #include "select/string_search.h"
 
 namespace kivo {
+
+namespace {
+// Record texts handed to the output at once (their list stays small).
+constexpr size_t kTextsAtOnce = 4096;
+}  // namespace
 
 void report_naming_input(OutStream& err, Error error, const ShownName& name) {
   if (*name.bytes == '\0') {
@@ -41,11 +51,11 @@ bool reported_read_failure(RunState& run, const InStream& in, const OutStream& o
 }
 
 bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const ShownName& name) {
+                  const ShownName& name, bool searched) {
   const Options& options = run.options;
   run.had_records = true;
   if (*options.keyword != '\0') keyword_filter(options, table, n);
-  if (*options.search_string != '\0') string_filter(options, in, table, n);
+  if (*options.search_string != '\0' && !searched) string_filter(options, in, table, n);
   if (options.has(SORT)) sort_records(table, n, options.has(KEY_NUMERIC));
   if (options.has(REVERSE)) reverse_records(table, n);
   if (options.has(INVERT)) invert_selection(table, n);
@@ -56,14 +66,32 @@ bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
     head_pass(options, in, out, table, n, name);
     run.flags &= static_cast<uint16_t>(~HEAD_PENDING);
   }
+  // With the format "$0" a record of clean text is its text as it stands
+  // in the file: a run of such records goes out as ranges of the file,
+  // read in batches when they are out of file order.
+  const bool whole_text = strcmp(run.format(), "$0") == 0;
+  std::vector<KnownRange> texts;
   for (int i = 0; i < n && !out.failed(); ++i) {
     if (reported_read_failure(run, in, out, name)) return false;
     const RecordSlot& slot = table.slot(i);
     if (!(slot.flags & SELECTED)) continue;
     ++run.output_count;
+    if (whole_text && slot.clean_length > 0) {
+      if (texts.empty()) texts.reserve(kTextsAtOnce);
+      texts.push_back({slot.offset, slot.clean_length});
+      if (texts.size() == kTextsAtOnce) {
+        copy_known_ranges(in, out, texts);
+        texts.clear();
+      }
+      continue;
+    }
+    copy_known_ranges(in, out, texts);
+    texts.clear();
+    if (reported_read_failure(run, in, out, name)) return false;
     RecordOutput how{run.format(), options.syntax, run.other_files, name, run.output_count};
     write_record(in, out, slot, how);
   }
+  copy_known_ranges(in, out, texts);
   // The ranges still waiting are read now, while their files are open.
   out.flush();
   return !reported_read_failure(run, in, out, name);
@@ -76,16 +104,41 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownN
     report_error(run.errors, ERR_NO_MEMORY);
     return false;
   }
+  // -K searches each record as soon as the scan has passed it, while its
+  // text is still in the stream's buffer, so that the file is read once; a
+  // record the buffer no longer holds whole is searched after the scan.
+  // Each step before the output only ever clears the selected flag, so the
+  // search may come first.
+  std::unique_ptr<RecordSearch> search;
+  std::vector<std::pair<RecordSlot*, int64_t>> later;
+  RecordPassed passed;
+  if (*run.options.search_string != '\0') {
+    search.reset(new RecordSearch(run.options.search_string, run.options.syntax.record_mark));
+    passed = [&](RecordSlot& slot, int64_t next_record) {
+      if (!(slot.flags & SELECTED)) return;
+      const int64_t end = next_record >= 0 ? next_record : in.tell();
+      if (in.buffered(slot.offset, static_cast<size_t>(end - slot.offset)).empty()) {
+        later.emplace_back(&slot, next_record);
+      } else if (!search->contains(in, slot.offset, next_record)) {
+        slot.flags &= static_cast<uint8_t>(~SELECTED);
+      }
+    };
+  }
   int n = 0;
-  const bool fits = scan_records(in, *table, run.options.syntax, run.options.address, &n);
+  const bool fits = scan_records(in, *table, run.options.syntax, run.options.address, &n, passed);
   if (reported_read_failure(run, in, out, name)) return false;
   if (!fits) {
     report_error(run.errors, ERR_TOO_MANY_RECORDS);
     return false;
   }
+  for (const auto& [slot, next_record] : later) {
+    if (!search->contains(in, slot->offset, next_record)) {
+      slot->flags &= static_cast<uint8_t>(~SELECTED);
+    }
+  }
   if (n == 0) return true;
   if (preselect && !preselect(*table, n)) return false;
-  return run_pipeline(run, in, out, *table, n, name);
+  return run_pipeline(run, in, out, *table, n, name, search != nullptr);
 }
 
 }  // namespace kivo

@@ -16,9 +16,10 @@ namespace kivo {
 // REQUIRES: n >= 1 records of `in` fill `table`. `name` is what $f and the
 // table of contents show (may be empty: standard input without -D). Returns
 // false after a read failure was reported (see reported_read_failure): the
-// output then ends where the failed read left it.
+// output then ends where the failed read left it. `searched`: the -K search
+// has been applied already (during the scan).
 bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const ShownName& name);
+                  const ShownName& name, bool searched = false);
 
 // A read that failed on `in` (shown as `name`, see report_naming_input), on
 // an other data file, or in a range of either that `out` copied, is never

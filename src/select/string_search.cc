@@ -5,8 +5,10 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "data/line_reading.h"
+#include "select/linear_match.h"
 #include "text/sjis.h"
 
 namespace kivo {
@@ -30,31 +32,29 @@ bool next_line_of_record(InStream& in, std::string_view mark) {
   return true;
 }
 
+// The string as characters, matched one character of the walk at a time.
+LinearMatch<uint16_t> char_match(const char* s) {
+  std::vector<uint16_t> codes;
+  for (const char* p = s; *p != '\0';) {
+    const uint16_t c = char_code_at(p);
+    codes.push_back(c);
+    p += char_width(c);
+  }
+  return LinearMatch<uint16_t>(codes.data(), codes.size());
+}
+
 // Searches the rest of the current line from the character at the current
-// position. LineEnd: the line's CR has been read, nothing found.
-LineScan scan_line(InStream& in, const char* s) {
-  const uint16_t first = char_code_at(s);
-  const char* rest = s + char_width(first);
+// position for the string's characters in a row. LineEnd: the line's CR has
+// been read, nothing found (a partial match does not go on into the next
+// line).
+LineScan scan_line(InStream& in, const LinearMatch<uint16_t>& chars) {
+  size_t k = 0;
   for (;;) {
     int c = read_char(in);
     if (c == kEof) return LineScan::End;
     if (c == '\r') return LineScan::LineEnd;
-    if (c != first) continue;
-    if (*rest == '\0') return LineScan::Found;
-    // Match the rest; on a mismatch scan again from just after `first`.
-    int64_t restart = in.tell();
-    for (const char* q = rest;;) {
-      c = read_char(in);
-      if (c == kEof) return LineScan::End;
-      if (c == '\r') return LineScan::LineEnd;  // the partial match is dropped
-      uint16_t want = char_code_at(q);
-      if (c != want) {
-        in.seek(restart);
-        break;
-      }
-      q += char_width(want);
-      if (*q == '\0') return LineScan::Found;
-    }
+    k = chars.step(k, static_cast<uint16_t>(c));
+    if (k == chars.size()) return LineScan::Found;
   }
 }
 
@@ -102,14 +102,20 @@ class Boundaries {
 int commonness(uint8_t b) {
   if (is_blank(b)) return 4;
   if (b >= 0x81 && b <= 0x9F) return 3;  // kana and the common kanji
-  if (is_lead(b) || (b >= 'a' && b <= 'z')) return 2;
+  if (is_lead(b) || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return 2;
   return 1;
 }
+
+// Strings up to this long are found by memchr for their rarest byte and a
+// comparison at each hit; a longer one costs too much per hit on repetitive
+// text and is matched byte by byte in one pass.
+constexpr size_t kShortNeedle = 32;
 
 struct Needle {
   const uint8_t* bytes = nullptr;
   size_t len = 0;
   size_t rare = 0;  // index of the byte that memchr looks for
+  LinearMatch<uint8_t> linear;  // for a string longer than kShortNeedle
 };
 
 // Returns true iff the window can decide for this string and mark.
@@ -125,6 +131,7 @@ bool prepare_needle(const char* s, std::string_view mark, Needle* nd) {
   for (size_t i = 1; i < nd->len; ++i) {
     if (commonness(nd->bytes[i]) <= commonness(nd->bytes[nd->rare])) nd->rare = i;
   }
+  if (nd->len > kShortNeedle) nd->linear = LinearMatch<uint8_t>(nd->bytes, nd->len);
   return true;
 }
 
@@ -149,10 +156,26 @@ bool valid_start(std::span<const uint8_t> w, size_t q, Boundaries& b) {
   return b.at(q);
 }
 
+// first_match for a long string: every occurrence in one pass, in rising
+// order.
+size_t first_linear_match(std::span<const uint8_t> w, size_t limit, const Needle& nd,
+                          Boundaries& b) {
+  size_t k = 0;
+  for (size_t i = 0; i < limit; ++i) {
+    k = nd.linear.step(k, w[i]);
+    if (k < nd.len) continue;
+    const size_t q = i + 1 - nd.len;
+    if (valid_start(w, q, b)) return q;
+    k = nd.linear.after_match();
+  }
+  return kNone;
+}
+
 // The first valid match lying wholly in [0, limit), or kNone.
 size_t first_match(std::span<const uint8_t> w, size_t limit, const Needle& nd) {
   if (limit < nd.len) return kNone;
   Boundaries b(w);
+  if (nd.len > kShortNeedle) return first_linear_match(w, limit, nd, b);
   const size_t last_hit = limit - nd.len + nd.rare;  // the rare byte of a match ending at limit
   for (size_t from = nd.rare; from <= last_hit;) {
     const uint8_t* hit = find_byte(w, from, last_hit + 1, nd.bytes[nd.rare]);
@@ -239,8 +262,8 @@ Verdict search_window(InStream& in, const Needle& nd, std::string_view mark, int
 
 // string_search with the window's preparation of s done once: `nd` is null
 // when the window cannot decide for s.
-bool search_record(InStream& in, const char* s, std::string_view mark, const Needle* nd,
-                   int64_t next_record) {
+bool search_record(InStream& in, const LinearMatch<uint16_t>& chars, std::string_view mark,
+                   const Needle* nd, int64_t next_record) {
   int64_t after_mark = in.tell();
   if (classify_line(in, mark, &after_mark) != LineKind::Record) return false;
   in.seek(after_mark);  // the mark itself is never searched
@@ -249,7 +272,7 @@ bool search_record(InStream& in, const char* s, std::string_view mark, const Nee
       Verdict v = search_window(in, *nd, mark, next_record);
       if (v != Verdict::Open) return v == Verdict::Found;
     }
-    LineScan r = scan_line(in, s);
+    LineScan r = scan_line(in, chars);
     if (r == LineScan::Found) return true;
     if (r == LineScan::End || !next_line_of_record(in, mark)) return false;
   }
@@ -257,26 +280,39 @@ bool search_record(InStream& in, const char* s, std::string_view mark, const Nee
 
 }  // namespace
 
+struct RecordSearch::Prepared {
+  std::string_view mark;
+  Needle needle;
+  bool windowed = false;
+  LinearMatch<uint16_t> chars;
+};
+
+RecordSearch::RecordSearch(const char* s, std::string_view mark) : prepared_(new Prepared) {
+  prepared_->mark = mark;
+  prepared_->windowed = prepare_needle(s, mark, &prepared_->needle);
+  prepared_->chars = char_match(s);
+}
+
+RecordSearch::~RecordSearch() = default;
+
+bool RecordSearch::contains(InStream& in, int64_t offset, int64_t next_record) const {
+  const Prepared& p = *prepared_;
+  in.seek(offset);
+  return search_record(in, p.chars, p.mark, p.windowed ? &p.needle : nullptr, next_record);
+}
+
 void string_filter(const Options& options, InStream& in, RecordTable& table, int n) {
-  // The string is looked at once for all records: its length must not
-  // count once per record.
-  const char* s = options.search_string;
-  const std::string_view mark = options.syntax.record_mark;
-  Needle nd;
-  const bool windowed = prepare_needle(s, mark, &nd);
+  const RecordSearch search(options.search_string, options.syntax.record_mark);
   for (int i = 0; i < n; ++i) {
     RecordSlot& slot = table.slot(i);
     if (!(slot.flags & SELECTED)) continue;
     int64_t next = i + 1 < n ? table.slot(i + 1).offset : -1;
-    in.seek(slot.offset);
-    if (!search_record(in, s, mark, windowed ? &nd : nullptr, next)) slot.flags &= ~SELECTED;
+    if (!search.contains(in, slot.offset, next)) slot.flags &= ~SELECTED;
   }
 }
 
 bool string_search(InStream& in, const char* s, std::string_view mark, int64_t next_record) {
-  Needle nd;
-  const bool windowed = prepare_needle(s, mark, &nd);
-  return search_record(in, s, mark, windowed ? &nd : nullptr, next_record);
+  return RecordSearch(s, mark).contains(in, in.tell(), next_record);
 }
 
 }  // namespace kivo

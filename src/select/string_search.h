@@ -10,10 +10,15 @@
 // checked against the same character walk, and whatever the window cannot
 // decide (a line that runs past it, an unusual string or record mark) goes
 // through the character-by-character search, so both give the same result on
-// any input. No record text is copied.
+// any input. No record text is copied. Both are linear in the text and the
+// string: the character walk matches with a string automaton (a mismatch
+// after a partial match never reads the text again), and the window finds a
+// short string by memchr for its rarest byte, a long one with the same
+// automaton over the bytes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "options/options.h"
@@ -21,6 +26,24 @@
 #include "data/record_table.h"
 
 namespace kivo {
+
+// The search for one string in records of one record mark, prepared once:
+// its cost must not count once per record.
+class RecordSearch {
+ public:
+  // REQUIRES: s is not empty; s and mark outlive the object.
+  RecordSearch(const char* s, std::string_view mark);
+  ~RecordSearch();
+  RecordSearch(const RecordSearch&) = delete;
+  RecordSearch& operator=(const RecordSearch&) = delete;
+
+  // string_search of the record whose record line starts at `offset`.
+  bool contains(InStream& in, int64_t offset, int64_t next_record = -1) const;
+
+ private:
+  struct Prepared;
+  std::unique_ptr<Prepared> prepared_;
+};
 
 // Clears the selected flag of every selected record that does not contain
 // the -K search string. Moves the stream freely.

@@ -1,5 +1,9 @@
 #include "tag/tag_reading.h"
 
+#include <string.h>
+
+#include <span>
+
 #include "data/line_reading.h"
 #include "text/sjis.h"
 
@@ -27,7 +31,7 @@ TagResult end_after_skip(InStream& in, TagResult result) {
 
 }  // namespace
 
-TagResult read_tag_line(InStream& in, TagLine* line, const char* completion) {
+TagResult read_tag_line_by_bytes(InStream& in, TagLine* line, const char* completion) {
   int name_len = 0;
   int digits = 0;
   uint32_t value = 0;
@@ -84,6 +88,57 @@ TagResult read_tag_line(InStream& in, TagLine* line, const char* completion) {
         return end_after_skip(in, TagResult::Line);
     }
   }
+}
+
+namespace {
+
+// The common line, "NAME blanks DIGITS" and CR or another byte, decided
+// from the buffered window as read_tag_line_by_bytes decides it byte by
+// byte. Returns false, having read nothing, for any other line or one that
+// the window does not hold to its deciding byte.
+bool read_common_tag_line(InStream& in, TagLine* line, const char* completion,
+                          TagResult* result) {
+  const std::span<const uint8_t> w = in.window();
+  const size_t n = w.size();
+  size_t i = 0;
+  if (*completion == '\0') {
+    while (i < n && i <= static_cast<size_t>(kTagNameBytes) && w[i] != '\r' && !is_blank(w[i])) ++i;
+    if (i == 0 || i > static_cast<size_t>(kTagNameBytes) || i == n || w[i] == '\r') return false;
+  }
+  const size_t name_end = i;
+  while (i < n && is_blank(w[i])) ++i;
+  const size_t digits_from = i;
+  uint32_t value = 0;
+  while (i < n && i - digits_from < static_cast<size_t>(kMaxDigits) && is_digit(w[i])) {
+    value = value * 10 + static_cast<uint32_t>(w[i++] - '0');
+  }
+  // The byte after the digits decides; after a CR, the byte it takes along.
+  if (i == digits_from || i >= n || is_digit(w[i]) || (w[i] == '\r' && i + 1 >= n)) return false;
+  if (*completion == '\0') {
+    memcpy(line->buffer, w.data(), name_end);
+    line->buffer[name_end] = '\0';
+    line->name = std::string_view(line->buffer);
+  } else {
+    line->buffer[0] = '\0';
+    line->name = completion;
+  }
+  line->number = static_cast<uint16_t>(value);  // modulo 2^16
+  *result = TagResult::Line;
+  if (w[i] == '\r') {
+    in.advance(i + 2);
+  } else {
+    in.advance(i + 1);
+    skip_line(in);
+  }
+  return true;
+}
+
+}  // namespace
+
+TagResult read_tag_line(InStream& in, TagLine* line, const char* completion) {
+  TagResult result = TagResult::End;
+  if (read_common_tag_line(in, line, completion, &result)) return result;
+  return read_tag_line_by_bytes(in, line, completion);
 }
 
 }  // namespace kivo

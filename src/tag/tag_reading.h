@@ -1,7 +1,7 @@
 // Tag files: each line names a data file and a line number in it
 // ("NAME blanks NUMBER rest"), or with -f only the number ("blanks NUMBER
 // rest", the name being the -f completion name). read_tag_line consumes one
-// line per call, byte by byte, with no translation of line ends: a line ends
+// line per call, with no translation of line ends: a line ends
 // at CR, whose following byte is taken to be the LF, or where the rest of the
 // line is skipped through its LF. A bare LF is an ordinary byte.
 #pragma once
@@ -33,6 +33,11 @@ struct TagLine {
 // delivered; that line is lost).
 // Stream afterwards: after the line's LF (the byte after its CR), or at the
 // end.
+// The common line is decided from the stream's buffered window at once;
+// every other line, and one the window does not hold, byte by byte.
 TagResult read_tag_line(InStream& in, TagLine* line, const char* completion);
+
+// read_tag_line byte by byte: the rule the window's reading must agree with.
+TagResult read_tag_line_by_bytes(InStream& in, TagLine* line, const char* completion);
 
 }  // namespace kivo

@@ -21,9 +21,9 @@
 #include "data/byte_stream.h"
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
+#include "data/plain_lines.h"
 #include "data/record_scan.h"
 #include "data/record_table.h"
-#include "data/vector_steps.h"
 #include "output/other_files.h"
 #include "output/record_output.h"
 #include "support/byte_rules.h"
@@ -165,13 +165,17 @@ void ref_write_field(Ref& r, std::string& out, uint16_t sep) {
   }
 }
 
-// Fields 1, 2, ... of the line, each found afresh from the line start.
+// Fields 1, 2, ... of the line. ref_position_field keeps no state but the
+// position and the count, so the walk from the line start to field k + 1 is
+// the walk to field k carried on by one field: each field is found by
+// walking on from the one before, which keeps this reading linear on lines
+// of thousands of fields.
 bool ref_field_by_content(Ref& r, const char* want, uint16_t sep) {
-  const size_t line = r.p;
+  size_t field = r.p;
   for (int k = 1;; ++k) {
-    r.p = line;
-    if (!ref_position_field(r, k, sep)) return false;
-    const size_t field = r.p;
+    r.p = field;
+    if (k > 1 && !ref_position_field(r, 2, sep)) return false;
+    field = r.p;
     std::string copy = ref_copy_field(r, kFieldCompareBytes, sep);
     if (strncmp(copy.c_str(), want, kFieldCompareBytes) == 0) {
       r.p = field;
@@ -522,9 +526,21 @@ void check_clean_lines(InStream& in, const std::string& s, std::mt19937& rng) {
   EXPECT_EQ(in.tell(), static_cast<int64_t>(to));
 }
 
-TEST(FastPaths, AgreeWithTheByteByByteRules) {
-  std::mt19937 rng(20240607);
-  for (int round = 0; round < 3000; ++round) {
+// The random tests run in shards, each a test of its own that runs beside
+// the others; every round draws from a generator seeded with its number, so
+// a round gives the same case in whichever shard it runs.
+constexpr int kAgreeRounds = 3000;
+constexpr int kAgreeShards = 4;
+constexpr int kRememberedRounds = 150;
+constexpr int kRememberedShards = 10;
+
+class FastPathShards : public testing::TestWithParam<int> {};
+class RememberedSearchShards : public testing::TestWithParam<int> {};
+
+TEST_P(FastPathShards, AgreeWithTheByteByByteRules) {
+  constexpr int kPerShard = kAgreeRounds / kAgreeShards;
+  for (int round = GetParam() * kPerShard; round < (GetParam() + 1) * kPerShard; ++round) {
+    std::mt19937 rng(20240607 + round);
     const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
     const std::string s = random_input(rng, mark);
     Options options;
@@ -605,9 +621,10 @@ std::string long_input(std::mt19937& rng, const std::string& mark) {
   return s;
 }
 
-TEST(FastPaths, RememberedSearchesAgreeWithTheRules) {
-  std::mt19937 rng(20261220);
-  for (int round = 0; round < 150; ++round) {
+TEST_P(RememberedSearchShards, RememberedSearchesAgreeWithTheRules) {
+  constexpr int kPerShard = kRememberedRounds / kRememberedShards;
+  for (int round = GetParam() * kPerShard; round < (GetParam() + 1) * kPerShard; ++round) {
+    std::mt19937 rng(20261220 + round);
     const std::string& mark = kMarks[rng() % (sizeof kMarks / sizeof kMarks[0])];
     const std::string s = long_input(rng, mark);
     Options options;
@@ -639,6 +656,10 @@ TEST(FastPaths, RememberedSearchesAgreeWithTheRules) {
     }
   }
 }
+
+static_assert(kAgreeRounds % kAgreeShards == 0 && kRememberedRounds % kRememberedShards == 0);
+INSTANTIATE_TEST_SUITE_P(FastPaths, FastPathShards, testing::Range(0, kAgreeShards));
+INSTANTIATE_TEST_SUITE_P(FastPaths, RememberedSearchShards, testing::Range(0, kRememberedShards));
 
 std::string joined(std::initializer_list<std::string_view> pieces) {
   std::string s;
@@ -680,138 +701,6 @@ TEST(FastPaths, RememberedSearchesKeepTheirAlignment) {
       }
     }
   }
-}
-
-// Long clean texts with one fault planted anywhere: the bulk pass over plain
-// lines goes in long vector steps and must stop exactly at the start of the
-// line that holds the fault, wherever it falls in a step or a read, and the
-// lines it passes are plain to the line by line rules.
-TEST(FastPaths, PlainLinesStopAtAFaultAnywhereInALongCleanText) {
-  std::mt19937 rng(1512);
-  const char* const faults[] = {"\r", "\n", "@", "\n\r\n"};
-  for (int round = 0; round < 400; ++round) {
-    std::string s;
-    std::vector<size_t> starts;  // of the lines
-    while (s.size() < 3000) {
-      starts.push_back(s.size());
-      for (size_t n = rng() % 120; n > 0; --n) s += static_cast<char>(" a\x81\x40\t@"[rng() % 7]);
-      if (s.size() > starts.back() && s[starts.back()] == '@') s[starts.back()] = 'y';
-      s += "\r\n";
-    }
-    const size_t line = 1 + rng() % (starts.size() - 2);
-    const std::string fault = faults[rng() % 4];
-    // A record line or an empty LF line where a line starts; a lone CR or LF
-    // inside the line.
-    const size_t at = fault == "@" || fault.size() == 3
-                          ? starts[line]
-                          : starts[line] + rng() % (starts[line + 1] - 1 - starts[line]);
-    s.insert(at, fault);
-    SCOPED_TRACE(testing::Message() << "round " << round << ", " << show(fault) << " at " << at);
-    for (size_t read : {size_t{0}, size_t{7}, size_t{300}, size_t{4096}}) {
-      InStream in = read == 0 ? InStream::from_bytes(s) : file_stream(s, read);
-      int passed = 0;
-      for (int k = skip_plain_lines(in, "@"); k > 0; k = skip_plain_lines(in, "@")) {
-        passed += k;
-        if (in.tell() >= static_cast<int64_t>(starts[line])) break;
-      }
-      ASSERT_LE(in.tell(), static_cast<int64_t>(starts[line])) << read;
-      Ref r{s, 0};
-      size_t after = 0;
-      for (int i = 0; i < passed; ++i) ASSERT_EQ(ref_classify(r, "@", &after), LineKind::Plain);
-      ASSERT_EQ(in.tell(), static_cast<int64_t>(r.p)) << read;
-      // The whole text is in one window: the pass goes right up to the fault.
-      if (read == 0) {
-        ASSERT_EQ(passed, static_cast<int>(line));
-      }
-    }
-  }
-}
-
-// The steps of the plain-line pass by the byte rules: steps of kStep bytes
-// while the step and the byte after it are there and the step holds no event.
-size_t ref_steps(const uint8_t* p, size_t n, uint8_t first, int* lfs, size_t* last_lf_step) {
-  constexpr size_t kStep = vector_steps::kStep;
-  size_t b = 0;
-  for (; n - b > kStep; b += kStep) {
-    int here = 0;
-    for (size_t i = b; i < b + kStep; ++i) {
-      const bool cr = p[i] == '\r';
-      const bool lf = p[i] == '\n';
-      const bool lf_next = p[i + 1] == '\n';
-      if (cr != lf_next || (lf && (lf_next || p[i + 1] == first))) return b;
-      here += lf;
-    }
-    if (here > 0) *last_lf_step = b;
-    *lfs += here;
-  }
-  return b;
-}
-
-// The pass takes the widest steps the processor has, so the other widths run
-// here alone: each one on long clean texts with faults planted anywhere and
-// texts of nothing but CR LF pairs (the most LFs a step can count), from any
-// start, against the byte rules.
-TEST(FastPaths, PlainLineStepsOfEveryWidthAgreeWithTheRules) {
-  std::vector<std::pair<const char*, vector_steps::Steps>> widths = {
-      {"16", vector_steps::steps_16}};
-  if (vector_steps::steps_32() != nullptr) widths.emplace_back("32", vector_steps::steps_32());
-  std::mt19937 rng(160);
-  const char* const faults[] = {"\r", "\n", "@", "\n\n", "\r\r\n", "\n@", "\x81\r"};
-  for (int round = 0; round < 600; ++round) {
-    std::string s;
-    const bool pairs = round % 10 == 0;
-    for (size_t len = 1024 + rng() % 20000; s.size() < len;) {
-      for (size_t n = pairs ? 0 : rng() % 90; n > 0; --n)
-        s += static_cast<char>(" a\x81\x40@\t"[rng() % 6]);
-      s += "\r\n";
-    }
-    for (int k = static_cast<int>(rng() % 3); k > 0; --k) {
-      s.insert(rng() % s.size(), faults[rng() % (sizeof faults / sizeof faults[0])]);
-    }
-    size_t from = rng() % 512;
-    while (from < s.size() && s[from] == '\n') ++from;
-    const uint8_t first = "@\x81\r"[rng() % 3];
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data()) + from;
-    const size_t n = s.size() - from - rng() % 2;  // the byte after the n may be there
-    int want_lfs = 0;
-    size_t want_last = n;
-    const size_t want = ref_steps(p, n, first, &want_lfs, &want_last);
-    for (const auto& [name, steps] : widths) {
-      SCOPED_TRACE(testing::Message() << "round " << round << ", width " << name << ", from "
-                                      << from << " of " << s.size());
-      int lfs = 0;
-      size_t last = n;
-      ASSERT_EQ(steps(p, n, first, &lfs, &last), want);
-      ASSERT_EQ(lfs, want_lfs);
-      ASSERT_EQ(last, want_last);
-    }
-  }
-}
-
-// The bulk paths must actually take the runs they are made for, or the
-// comparison above proves little: clean short lines go in one call, and a
-// clean record's text is known to be clean.
-TEST(FastPaths, CleanShortLinesPassInBulk) {
-  std::string lines;
-  for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\r\n";
-  const std::string data = "@r\r\n" + lines + "@s\r\n";
-  InStream in = InStream::from_bytes(data);
-  in.seek(4);
-  EXPECT_GT(skip_plain_lines(in, "@"), 190);
-  std::string copied;
-  {
-    OutStream out(&copied);
-    in.seek(4);
-    copy_plain_lines(in, out, "@");
-  }
-  EXPECT_GT(copied.size(), lines.size() - 200);
-  EXPECT_EQ(copied, lines.substr(0, copied.size()));
-
-  std::unique_ptr<RecordTable> table = RecordTable::allocate();
-  in.seek(0);
-  ASSERT_EQ(test::scan(in, *table, Options()), 2);
-  EXPECT_EQ(table->slot(0).clean_length, 4 + lines.size());
-  EXPECT_EQ(table->slot(1).clean_length, 4u);
 }
 
 }  // namespace

@@ -162,6 +162,39 @@ TEST(ReadErrors, OutputBeforeAFailedRangeCopyIsFlushed) {
   EXPECT_EQ(read_file(dir.at("out")), "@head\r\n");
 }
 
+// Records written out of file order are read in batches after the scan: a
+// failed read there ends the output where it left it, with the message,
+// never as if the records it cut short were empty.
+TEST(ReadErrors, FailedReadOfRecordsOutOfFileOrderEndsTheOutput) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  ScratchFolder dir("kivo-read");
+  // 9 000 records whose keys, sorted, go to and fro through the file.
+  std::string shuffled;
+  for (int i = 0; i < 9000; ++i) {
+    char line[80];
+    snprintf(line, sizeof line, "@k%06d some field text here\r\n second line of the record\r\n",
+             i * 7919 % 9000);
+    shuffled += line;
+  }
+  write_file(dir.at("B"), shuffled);
+  ShellResult whole = shell({.command = KIVO_BINARY " -s B", .dir = dir.path()});
+  ASSERT_EQ(whole.status, 0);
+  ASSERT_EQ(whole.out.size(), shuffled.size());
+  // The scan's ten reads come first (531 000 bytes in reads of 64 KiB,
+  // then the end); the batch's reads in file order start small, and from
+  // the third on every read fails: the records before that point in the
+  // file are read, the later ones are not.
+  ShellResult r = shell(
+      {.command = "strace -o /dev/null -P B -e trace=pread64 -e inject=pread64:error=EIO:when=13+ "
+                  KIVO_BINARY " -s B",
+       .dir = dir.path(),
+       .env = {kTracedEnv}});
+  EXPECT_EQ(without_strace_notes(r.err), msg::cannot_open("B"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_LT(r.out.size(), whole.out.size());
+  EXPECT_EQ(r.out, whole.out.substr(0, r.out.size()));
+}
+
 // A child kivo with standard input on `fd`.
 ShellResult run_on_descriptor(int fd, const std::vector<std::string>& args) {
   ScratchFolder dir("kivo-stdin");

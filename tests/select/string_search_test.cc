@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -203,6 +205,118 @@ TEST(StringSearch, WindowedSearchAgreesAcrossBufferRefills) {
       // the window is refilled inside lines and matches.
       InStream in = test::file_stream(data, 4096);
       compare_with_reference(data, mark, in, rng, 3);
+    }
+  }
+}
+
+// ---- Long and repetitive strings -------------------------------------------
+//
+// The oracle here is test::ref_record_contains, the rules read as a
+// definition over the record's lines.
+
+// Texts of long runs: one byte repeated, lead bytes (which pair up
+// differently from each start), two bytes alternating, CR and LF alone or as
+// pairs, and record lines among them.
+std::string run_text(std::mt19937& rng, size_t len) {
+  std::string d = "@";
+  while (d.size() < len) {
+    const size_t n = 1 + rng() % (rng() % 4 == 0 ? 40000 : 300);
+    switch (rng() % 8) {
+      case 0:
+        d.append(n, 'a');
+        break;
+      case 1:
+        d.append(n, '\x81');
+        break;
+      case 2:
+        for (size_t i = 0; i < n; ++i) d += i % 2 ? 'a' : '\x81';
+        break;
+      case 3:
+        for (size_t i = 0; i < n; ++i) d += "ab"[rng() % 7 == 0];
+        break;
+      case 4:
+        d += "\r\n@";
+        break;
+      default: {
+        const char* const kBits[] = {"\r\n", "\r", "\n", "b", "\x81\r", "\r\r\n", "@", "\x40"};
+        d += kBits[rng() % 8];
+        break;
+      }
+    }
+  }
+  return d;
+}
+
+// Values up to 32 KiB: runs of a with one b, periodic ones, and pieces of the
+// text itself (so that long matches exist, some across line ends or
+// starting on a trail byte).
+std::string run_value(std::mt19937& rng, const std::string& text) {
+  const size_t n = 1 + rng() % (rng() % 3 == 0 ? 32768 : 600);
+  std::string v;
+  switch (rng() % 4) {
+    case 0:
+      v.assign(n, 'a');
+      v[rng() % n] = 'b';
+      break;
+    case 1: {
+      const char* const kPeriods[] = {"ab", "\x81" "a", "aab", "\x81\x81", "a"};
+      const std::string period = kPeriods[rng() % 5];
+      while (v.size() < n) v += period;
+      break;
+    }
+    default: {
+      const size_t from = rng() % text.size();
+      v = text.substr(from, n);
+      break;
+    }
+  }
+  v = v.substr(0, v.find('\0'));
+  while (v.size() > 32768) v.pop_back();
+  return v;
+}
+
+TEST(StringSearch, LongRepetitiveValuesAgreeWithTheRules) {
+  std::mt19937 rng(32768);
+  for (int round = 0; round < 40; ++round) {
+    const std::string mark = round % 4 == 3 ? "@@" : "@";
+    const std::string data = run_text(rng, 2000 + rng() % 120000);
+    Options options;
+    options.syntax.record_mark = mark;
+    auto table = RecordTable::allocate();
+    InStream whole = InStream::from_bytes(data);
+    const int n = test::scan(whole, *table, options);
+    ASSERT_GE(n, 0);
+    // Reads of 4 KiB: long lines and long matches run past the window.
+    InStream small = test::file_stream(data, 4096);
+    for (int k = 0; k < 6; ++k) {
+      const std::string s = run_value(rng, data);
+      if (s.empty()) continue;
+      for (int i = 0; i < n; ++i) {
+        const int64_t offset = table->slot(i).offset;
+        const bool expected = test::ref_record_contains(data, mark, static_cast<size_t>(offset), s);
+        const int64_t next = i + 1 < n ? table->slot(i + 1).offset : -1;
+        for (InStream* in : {&whole, &small}) {
+          in->seek(offset);
+          ASSERT_EQ(string_search(*in, s.c_str(), mark, next), expected)
+              << "round " << round << " record " << i << " at " << offset << " of "
+              << data.size() << ", value of " << s.size() << " bytes from "
+              << testing::PrintToString(s.substr(0, 40));
+        }
+      }
+    }
+  }
+}
+
+// The two oracles agree on the short random cases above.
+TEST(StringSearch, LineOracleAgreesWithTheCharacterWalk) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    const std::string data = random_text(rng, 20 + rng() % 200);
+    const std::string s = random_needle(rng);
+    if (s.empty()) continue;
+    for (size_t at = data.find('@'); at != std::string::npos; at = data.find('@', at + 1)) {
+      ASSERT_EQ(test::ref_record_contains(data, "@", at, s), reference_search(data, "@", at, s))
+          << testing::PrintToString(data.substr(at, 60)) << " " << testing::PrintToString(s);
     }
   }
 }

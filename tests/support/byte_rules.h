@@ -28,6 +28,15 @@ LineKind ref_classify(Ref& r, const std::string& mark, size_t* after);
 // The next character: a double-byte one as lead << 8 | trail; kEof at the end.
 int ref_read_char(Ref& r);
 
+// Does the record whose record line starts at `record` contain s (the -K
+// rule, read as a definition)? The record's lines are the runs of
+// characters the walk reads between line ends (a CR at a character
+// boundary ends a line, the character after it is dropped, a record line or
+// the end ends the record); the record contains s iff one of its lines
+// holds s's characters in a row. Fast on long strings (memmem).
+bool ref_record_contains(const std::string& data, const std::string& mark, size_t record,
+                         const std::string& s);
+
 // A stream over a file holding `bytes`, which reads `read_size` bytes at a
 // time (so that refills and new buffer runs fall inside lines).
 InStream file_stream(const std::string& bytes, size_t read_size);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "support/byte_rules.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -97,6 +99,42 @@ TEST(ReadTagLine, StreamStandsAfterTheLineEnd) {
   EXPECT_EQ(in.tell(), 14);
   EXPECT_EQ(read_tag_line(in, &line, ""), TagResult::Improper);
   EXPECT_EQ(in.tell(), 24);
+}
+
+// The window's reading of a line against the byte by byte rule, on random
+// tag texts (names up to and past 32 bytes, blanks, up to six digits, CR,
+// LF, NUL and lone bytes anywhere) read from files in reads of a few bytes,
+// so that windows end everywhere: every call's result, name, number and
+// where it leaves the stream must agree.
+TEST(TagReading, WindowAgreesWithTheByteRule) {
+  std::mt19937 rng(3232);
+  const char* const kPieces[] = {"S", "DATA", "d", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", " ", "\t", "  ",
+                                 "1", "12", "99999", "123456", "\r\n", "\r", "\n", "x", "\r\n"};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (int k = static_cast<int>(rng() % 60); k > 0; --k) {
+      text += rng() % 3 == 0 ? std::string(kPieces[rng() % 16]) : std::string(1, "S 7\r\n\0a"[rng() % 7]);
+      if (rng() % 9 == 0) text += std::string(1 + rng() % 40, 'N');
+    }
+    const char* completion = round % 5 == 0 ? "COMP" : "";
+    const size_t reads[] = {1, 3, 7, 64};
+    InStream fast = test::file_stream(text, reads[rng() % 4]);
+    InStream slow = InStream::from_bytes(text);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << testing::PrintToString(text));
+    for (int call = 0; call < 200; ++call) {
+      TagLine a;
+      TagLine b;
+      const TagResult ra = read_tag_line(fast, &a, completion);
+      const TagResult rb = read_tag_line_by_bytes(slow, &b, completion);
+      ASSERT_EQ(ra, rb) << call;
+      ASSERT_EQ(fast.tell(), slow.tell()) << call;
+      if (ra == TagResult::Line) {
+        ASSERT_EQ(a.name, b.name) << call;
+        ASSERT_EQ(a.number, b.number) << call;
+      }
+      if (ra == TagResult::End) break;
+    }
+  }
 }
 
 }  // namespace
