@@ -1,6 +1,5 @@
 #include "check/check_driver.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,11 +115,7 @@ int check_inputs(const CheckOptions& options, int argc, char** argv, OutStream& 
 int run_kivocheck(int argc, char** argv) {
   OutStream err(STDERR_FILENO, false);
   CharsetRule charset = charset_rule_from_environment();
-  set_up_display(err, STDERR_FILENO, charset);
-  if (charset.mode() == CharsetMode::Unknown) {
-    report_tool_error(err, kProgram, ToolError::BadCharset, getenv("KIVO_CHARSET"));
-    return 2;
-  }
+  if (!set_up_tool_errors(err, kProgram, charset)) return 2;
   CheckOptions options;
   switch (parse_check_options(argc, argv, charset, &options)) {
     case CheckParse::Help:

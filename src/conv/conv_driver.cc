@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <memory>
@@ -199,11 +198,7 @@ int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) 
 int run_kivoconv(int argc, char** argv) {
   OutStream err(STDERR_FILENO, false);
   CharsetRule charset = charset_rule_from_environment();
-  set_up_display(err, STDERR_FILENO, charset);
-  if (charset.mode() == CharsetMode::Unknown) {
-    report_tool_error(err, kProgram, ToolError::BadCharset, getenv("KIVO_CHARSET"));
-    return 2;
-  }
+  if (!set_up_tool_errors(err, kProgram, charset)) return 2;
   ConvOptions options;
   switch (parse_conv_options(argc, argv, &options)) {
     case ConvParse::Help:

@@ -1,8 +1,11 @@
 #include "edge/tool_messages.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "data/byte_stream.h"
+#include "edge/charset.h"
 
 namespace kivo {
 
@@ -88,6 +91,14 @@ void report_tool_error(OutStream& err, std::string_view program, ToolError error
     err.write(t.after);
   }
   err.flush();
+}
+
+bool set_up_tool_errors(OutStream& err, std::string_view program, CharsetRule& rule) {
+  set_up_display(err, STDERR_FILENO, rule);
+  if (rule.mode() != CharsetMode::Unknown) return true;
+  const char* value = getenv("KIVO_CHARSET");
+  report_tool_error(err, program, ToolError::BadCharset, value != nullptr ? value : "");
+  return false;
 }
 
 }  // namespace kivo

@@ -9,6 +9,7 @@
 
 namespace kivo {
 
+class CharsetRule;
 class OutStream;
 
 enum class ToolError {
@@ -45,6 +46,12 @@ struct FindingLine {
   std::string_view text = {};
 };
 void write_finding_line(OutStream& out, const FindingLine& f);
+
+// The start of kivocheck and kivoconv: standard error (`err`) is set up for
+// display by `rule`, made from the environment as kivo makes its own.
+// Returns false after a refused KIVO_CHARSET value was reported: the program
+// ends with status 2.
+bool set_up_tool_errors(OutStream& err, std::string_view program, CharsetRule& rule);
 
 // `name` is shown as it is, unless it is kStdinName (text, shown as the
 // messages are).

@@ -491,6 +491,23 @@ TEST(KivocheckRun, FileThatCannotBeReadGivesStatusTwo) {
   EXPECT_EQ(dir.status, 2);
 }
 
+TEST(KivocheckRun, RefusedCharsetSettingNamesTheAcceptedOnes) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  for (const Case& c : {Case{kKivocheck, {"D"}, "kivocheck"},
+                        Case{kKivoconv, {"--to-kivo", "D"}, "kivoconv"}}) {
+    Result r = run({.files = {{"D", "@a\r\n"}},
+                    .args = c.args,
+                    .env = {"KIVO_CHARSET=UTF8"},
+                    .program = c.program});
+    expect_output(r, "", sjis(c.shown + ": KIVO_CHARSET=UTF8 は使えません(sjis, utf-8, auto)\n"),
+                  2);
+  }
+}
+
 // A read that fails is never the end of the file: no findings of the file,
 // a message, status 2.
 TEST(KivocheckRun, FailedReadGivesStatusTwoAndNoFindings) {
