@@ -307,16 +307,12 @@ TEST(KivocheckKeys, AddressTypedOnAUtf8LocaleIsReadAsKivoReadsIt) {
   // locale, as kivo reads it, and as its bytes under the C locale.
   const std::string data = "@a\r\n" + sjis("ﾖﾐ") + " x\r\n@b\r\n";
   const std::vector<std::string> args = {"-as2", "ﾖﾐ", "D"};
-  Result utf8_locale = run({.files = {{"D", data}},
-                            .args = args,
-                            .env = {"LC_ALL=C.UTF-8"},
-                            .program = kKivocheck});
-  expect_output(utf8_locale, found("D", 3, 1, "warning", missing(1, "3")) + totals(0, 1, 0), "",
-                1);
+  Result utf8_locale =
+      run({.files = {{"D", data}}, .args = args, .env = {"LC_ALL=C.UTF-8"}, .program = kKivocheck});
+  expect_output(utf8_locale, found("D", 3, 1, "warning", missing(1, "3")) + totals(0, 1, 0), "", 1);
   Result c_locale =
       run({.files = {{"D", data}}, .args = args, .env = {"LC_ALL=C"}, .program = kKivocheck});
-  expect_output(c_locale, found("D", 1, 1, "warning", missing(2, "1, 3")) + totals(0, 1, 0), "",
-                1);
+  expect_output(c_locale, found("D", 1, 1, "warning", missing(2, "1, 3")) + totals(0, 1, 0), "", 1);
 }
 TEST(KivocheckKeys, RecordsWithoutTheAddressKivoWritesThemOnlyWithU) {
   expect_output(run_on_data(kMissing, {"-a12"}), "@a b\r\n@d e\r\n");
@@ -497,8 +493,8 @@ TEST(KivocheckRun, RefusedCharsetSettingNamesTheAcceptedOnes) {
     std::vector<std::string> args;
     std::string shown;
   };
-  for (const Case& c : {Case{kKivocheck, {"D"}, "kivocheck"},
-                        Case{kKivoconv, {"--to-kivo", "D"}, "kivoconv"}}) {
+  for (const Case& c :
+       {Case{kKivocheck, {"D"}, "kivocheck"}, Case{kKivoconv, {"--to-kivo", "D"}, "kivoconv"}}) {
     Result r = run({.files = {{"D", "@a\r\n"}},
                     .args = c.args,
                     .env = {"KIVO_CHARSET=UTF8"},
