@@ -1,8 +1,8 @@
 // The plain-line pass: runs of lines passed over or copied at once. The rule
-// it must agree with is classify_line, copy_line and passed_clean_lines's
-// own definition in line_reading.h, line by line: it passes exactly lines
-// that classify_line calls plain, one after another, and writes what
-// copy_line would write for them. It decides from the stream's buffered
+// it must agree with is classify_line and copy_line of line_reading.h, line
+// by line: it passes exactly lines that classify_line calls plain, one after
+// another, and writes what copy_line would write for them (passed_clean_lines
+// answers by the definition in its own comment below). It decides from the stream's buffered
 // window, 64 bytes at a time as bit masks, and over long clean stretches in
 // the vector steps of vector_steps.h, and stops short of anything it is not
 // sure of. tests/data/plain_lines_test.cc holds it to the line by line rules

@@ -2,7 +2,9 @@
 // library's iconv (the conversion the display and kivoconv use): which codes
 // are characters, and which characters have a second code, so that a
 // conversion to Unicode and back gives another code than the one converted.
-// The table is 8 KiB of bits and the few hundred codes of two forms.
+// The table holds 8 KiB of bits (the assigned codes), a byte for each
+// double-byte code that plain_prefix reads (64 KiB), the Unicode value of
+// every assigned code and the few hundred codes of two forms.
 #pragma once
 
 #include <cstddef>
