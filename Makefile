@@ -25,7 +25,7 @@ quietly = mkdir -p $(1) && { $(2); } >$(1)/build.log 2>&1 || { cat $(1)/build.lo
 
 build:
 	@$(call quietly,$(BUILD),cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  && cmake --build $(BUILD) -j $(JOBS) --target kivo)
+	  && cmake --build $(BUILD) -j $(JOBS) --target kivo kivocheck kivoconv)
 
 demo: build
 	@./examples/demo.sh $(BUILD)/kivo

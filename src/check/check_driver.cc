@@ -116,8 +116,9 @@ int run_kivocheck(int argc, char** argv) {
   OutStream err(STDERR_FILENO, false);
   CharsetRule charset = charset_rule_from_environment();
   if (!set_up_tool_errors(err, kProgram, charset)) return 2;
+  ValueConversion values(charset);
   CheckOptions options;
-  switch (parse_check_options(argc, argv, charset, &options)) {
+  switch (parse_check_options(argc, argv, values, &options)) {
     case CheckParse::Help:
       print_check_usage(err);
       return 0;

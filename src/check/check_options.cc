@@ -1,49 +1,35 @@
 #include "check/check_options.h"
 
 #include "options/option_words.h"
-#include "text/conversion.h"
 
 namespace kivo {
 
 namespace {
 
-bool has_high_byte(const char* w) {
-  for (; *w != '\0'; ++w) {
-    if (static_cast<unsigned char>(*w) > 0x7F) return true;
-  }
-  return false;
-}
-
 class Words {
  public:
-  Words(int argc, char** argv, CharsetRule& charset, CheckOptions* o)
-      : argc_(argc), argv_(argv), charset_(charset), o_(o) {}
+  Words(int argc, char** argv, ValueConversion& values, CheckOptions* o)
+      : argc_(argc), argv_(argv), values_(values), o_(o) {}
 
   bool more_options() const { return i_ < argc_ && argv_[i_][0] == '-'; }
   const char* word() const { return argv_[i_]; }
   void step() { ++i_; }
   int index() const { return i_; }
-  // The next word as a value, read as kivo reads its values (see
-  // CharsetRule::value_reading); null when there is none.
+  // The next word as a value, read as kivo reads its values; null when
+  // there is none.
   const char* value() {
     if (i_ + 1 >= argc_) return nullptr;
-    const char* w = argv_[++i_];
-    if (!has_high_byte(w)) return w;
-    const ValueReading reading = charset_.value_reading();
-    if (reading == ValueReading::Bytes) return w;
-    if (reading == ValueReading::Utf8WhenValid && !is_valid_utf8(w)) return w;
-    std::string sjis;
-    if (!utf8_to_sjis(w, &sjis)) {
-      if (o_->bad_value == nullptr) o_->bad_value = w;
-      return w;
-    }
-    return o_->converted.emplace_back(std::move(sjis)).c_str();
+    char* w = argv_[++i_];
+    const char* read = values_.convert(w);
+    if (read != nullptr) return read;
+    if (o_->bad_value == nullptr) o_->bad_value = w;
+    return w;
   }
 
  private:
   int argc_;
   char** argv_;
-  CharsetRule& charset_;
+  ValueConversion& values_;
   CheckOptions* o_;
   int i_ = 1;
 };
@@ -103,8 +89,8 @@ bool parse_word(Words& words, CheckOptions* o, CheckParse* outcome) {
 
 }  // namespace
 
-CheckParse parse_check_options(int argc, char** argv, CharsetRule& charset, CheckOptions* o) {
-  Words words(argc, argv, charset, o);
+CheckParse parse_check_options(int argc, char** argv, ValueConversion& values, CheckOptions* o) {
+  Words words(argc, argv, values, o);
   CheckParse outcome = CheckParse::Run;
   while (words.more_options()) {
     if (!parse_word(words, o, &outcome)) return CheckParse::Usage;
