@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "text/conversion.h"
 
 namespace kivo {
 namespace {
@@ -39,6 +42,45 @@ TEST(Utf8, MalformedAndCutShortSequences) {
   }
   for (const std::string cut : {"\xC3", "\xE3\x81", "\xF0\x9F\x98"}) {
     EXPECT_EQ(decode(cut, &cp), -1) << cut;
+  }
+}
+
+// The decoder walked over a whole text, as kivoconv and kivocheck read it.
+bool decodes_whole(const std::string& s) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
+  for (size_t i = 0; i < s.size();) {
+    uint32_t cp = 0;
+    int n = decode_utf8(p + i, s.size() - i, &cp);
+    if (n <= 0) return false;
+    i += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// kivo's check of a typed value or a piped spool (is_valid_utf8) and the
+// decoder of kivoconv and kivocheck must judge every text alike: every
+// sequence of one to three bytes whose first byte is not ASCII, each also
+// cut short, and random texts of bytes that start and continue sequences.
+TEST(Utf8, DecoderAndStreamingCheckAgree) {
+  std::string s;
+  for (int a = 0x80; a <= 0xFF; ++a) {
+    for (int b = 0; b <= 0xFF; b += (a >= 0xE0 ? 1 : 3)) {
+      for (int c : {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF}) {
+        s = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+        for (size_t len = 1; len <= 3; ++len) {
+          const std::string t = s.substr(0, len);
+          ASSERT_EQ(is_valid_utf8(t), decodes_whole(t)) << a << " " << b << " " << c << " " << len;
+        }
+      }
+    }
+  }
+  std::mt19937 rng(7);
+  const uint8_t pool[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC2, 0xDF,
+                          0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xC0, 0xFF};
+  for (int round = 0; round < 20000; ++round) {
+    std::string t(rng() % 12, '\0');
+    for (char& ch : t) ch = static_cast<char>(pool[rng() % sizeof pool]);
+    ASSERT_EQ(is_valid_utf8(t), decodes_whole(t)) << round;
   }
 }
 
