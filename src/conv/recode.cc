@@ -103,6 +103,10 @@ class Cursor {
   // The place of the byte at file offset `at`, which follows every place
   // asked before, in the piece at `piece_offset`.
   Place place(std::string_view piece, int64_t piece_offset, int64_t at);
+  // Counts the lines of the rest of a piece checked without a finding in it.
+  void pass(std::string_view piece, int64_t piece_offset) {
+    place(piece, piece_offset, piece_offset + static_cast<int64_t>(piece.size()));
+  }
 
  private:
   int64_t line_ = 1;
@@ -264,6 +268,7 @@ bool check_conversion(const Recoding& r, InStream& in, std::string_view name, Ou
                   ? check_sjis_piece(r, piece, pieces.offset(), cursor, report)
                   : utf8_piece(r, piece, pieces.offset(), cursor, &report, scratch, nullptr);
     if (!ok) break;
+    cursor.pass(piece, pieces.offset());
   }
   err.flush();
   *read_failed = in.failed();

@@ -139,6 +139,20 @@ TEST(KivoconvToUtf8, UserDefinedCharacterIsANoteAndGoesToThePrivateUseArea) {
   expect_output(conv_bytes("--to-kivo", "@\xEE\x80\x80\n"), "@\xF0\x40\r\n");
 }
 
+// A finding far into a file: its line counts every line before it, also
+// those of the pieces read before the one that holds it (20 000 lines are
+// more than a read brings).
+TEST(KivoconvPositions, FindingPastTheFirstReadNamesItsOwnLine) {
+  const std::string lines = repeated("abcd\r\n", 20000);
+  expect_output(conv_bytes("--to-utf8", lines + "x\x81\x20\r\n"), "",
+                finding(20001, 2, "error", not_sjis("0x81 0x20")), 1);
+  expect_output(conv_bytes("--to-kivo", repeated("abcd\n", 20000) + "x\xFF\n"), "",
+                finding(20001, 2, "error", not_utf8("0xFF")), 1);
+  const Result r = conv_bytes("--to-utf8", lines + "x\xED\x40\r\n");
+  EXPECT_EQ(r.err, finding(20001, 2, "warning", two_forms("0xED40", "U+7E8A", "0xFA5C")));
+  EXPECT_EQ(r.status, 0);
+}
+
 // ---- Where the output goes; the command line ----
 
 TEST(KivoconvOutput, FilesOneAfterAnotherToStandardOutputOrToOut) {
