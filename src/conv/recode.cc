@@ -71,6 +71,12 @@ std::string_view PieceReader::next() {
       return std::string_view(buf_).substr(0, n);
     }
     std::span<const uint8_t> w = in_.window();
+    if (w.empty() && in_.failed()) {
+      // A failed read ends the pieces here: what is held is no last line.
+      buf_.clear();
+      at_end_ = true;
+      return {};
+    }
     if (w.empty()) {
       at_end_ = true;
       continue;

@@ -234,6 +234,30 @@ TEST(KivoconvOutput, FailedReadGivesStatusTwo) {
   }
 }
 
+// A read that fails between the two bytes of a character is a failed read,
+// not a character cut short at the end of the file: no finding, no output.
+TEST(KivoconvOutput, FailedReadInsideACharacterIsNoFinding) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  struct Case {
+    const char* direction;
+    std::string data;  // the first read (64 KiB) ends inside a character
+  } cases[] = {{"--to-utf8", concat(std::string("@"), repeated("\x82\xA0", 100000), "\r\n")},
+               {"--to-kivo", concat(std::string("@a"), repeated("\xE3\x81\x82", 100000), "\n")}};
+  for (const Case& c : cases) {
+    ScratchFolder dir("kivoconv-read");
+    write_file(dir.at("F"), c.data);
+    ShellResult r = shell({.command = std::string("strace -o /dev/null -P F -e trace=pread64 "
+                                                  "-e inject=pread64:error=EIO:when=2+ '") +
+                                      kKivoconv + "' " + c.direction + " F",
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
+    EXPECT_EQ(without_strace_notes(r.err), sjis("kivoconv: ファイル F の読み込みに失敗しました\n"))
+        << c.direction;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST(KivoconvOutput, UsageErrors) {
   Result help = conv({}, {"--help"});
   EXPECT_EQ(help.status, 0);
