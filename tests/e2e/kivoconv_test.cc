@@ -3,6 +3,7 @@
 // where the output goes, and the round trip over the example files, every
 // assigned Shift-JIS code and random records.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -181,6 +182,34 @@ TEST(KivoconvOutput, InPlaceRefusedLeavesEveryFileAsItWas) {
   Result r = conv({{"A", "@a\n"}, {"F", "\xE2\x98\x83\n"}}, {"--to-kivo", "--in-place", "A", "F"});
   expect_output(r, "", finding(1, 1, "error", no_form("U+2603")), 1);
   EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"A", "@a\n"}, {"F", "\xE2\x98\x83\n"}}));
+}
+
+// --in-place holds each file under its lock from before it is read; a name
+// turned to another file meanwhile (here a link to another file) is refused
+// before anything is written, as kivo's -o refuses it, instead of being
+// replaced by the conversion of the file that no longer stands there.
+// strace holds the run at the lock while the name is turned.
+TEST(KivoconvOutput, InPlaceNameTurnedToAnotherFileAfterTheLockIsRefused) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  ScratchFolder dir("kivoconv-swap");
+  write_file(dir.at("F"), "@a\n");
+  write_file(dir.at("other"), "@b\n");
+  ShellResult r = shell({.command = std::string("strace -o /dev/null -e trace=flock "
+                                                "-e inject=flock:delay_exit=1500000:when=1 '") +
+                                    kKivoconv +
+                                    "' --to-kivo --in-place F & sleep 0.5; ln F kept;"
+                                    " ln -s other L; mv -T L F; wait $!",
+                         .dir = dir.path(),
+                         .env = {kTracedEnv}});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(without_strace_notes(r.err), sjis("kivoconv: ファイル F の書き込みに失敗しました\n"));
+  EXPECT_EQ(r.status, 2);
+  char target[64] = {};
+  EXPECT_GT(readlink(dir.at("F").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), "other");
+  EXPECT_EQ(read_file(dir.at("kept")), "@a\n");
+  EXPECT_EQ(read_file(dir.at("other")), "@b\n");
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "kept", "other"}));
 }
 
 TEST(KivoconvOutput, OutThatIsAnInputIsRefused) {
