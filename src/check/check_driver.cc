@@ -55,9 +55,8 @@ struct CheckRun {
 void check_input(CheckRun& run, InStream& in, std::string_view name) {
   FileFindings findings;
   std::string failed_name;  // a data file named by the tag file
-  bool read = run.options.tag_files
-                  ? check_tag_file(in, run.options, &findings, &failed_name)
-                  : check_data_file(in, run.options, run.table, &findings);
+  bool read = run.options.tag_files ? check_tag_file(in, run.options, &findings, &failed_name)
+                                    : check_data_file(in, run.options, run.table, &findings);
   if (!read) {
     run.out.flush();
     report_tool_error(run.err, kProgram, ToolError::ReadFailed,

@@ -533,12 +533,13 @@ TEST(KivocheckRun, FailedReadOfATaggedDataFileIsNoFindingButStatusTwo) {
     ScratchFolder dir("kivocheck-read");
     write_file(dir.at("A.DAT"), repeated("@a\r\n", 40000));  // more than one read
     write_file(dir.at("T"), "A.DAT 1\r\n");
-    ShellResult r = shell({.command = std::string("strace -o /dev/null -P A.DAT -e trace=pread64,read "
-                                                  "-e inject=pread64:error=EIO:when=") +
-                                      when + "+ -e inject=read:error=EIO:when=" + when + "+ '" +
-                                      kKivocheck + "' -T T",
-                           .dir = dir.path(),
-                           .env = {kTracedEnv}});
+    ShellResult r =
+        shell({.command = std::string("strace -o /dev/null -P A.DAT -e trace=pread64,read "
+                                      "-e inject=pread64:error=EIO:when=") +
+                          when + "+ -e inject=read:error=EIO:when=" + when + "+ '" + kKivocheck +
+                          "' -T T",
+               .dir = dir.path(),
+               .env = {kTracedEnv}});
     EXPECT_EQ(r.out, "") << when;
     EXPECT_EQ(without_strace_notes(r.err),
               sjis("kivocheck: ファイル A.DAT の読み込みに失敗しました\n"));
