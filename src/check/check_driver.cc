@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "check/check_options.h"
@@ -53,11 +54,13 @@ struct CheckRun {
 
 void check_input(CheckRun& run, InStream& in, std::string_view name) {
   FileFindings findings;
-  bool read = run.options.tag_files ? check_tag_file(in, run.options, &findings)
+  std::string failed_name;  // a data file named by the tag file
+  bool read = run.options.tag_files ? check_tag_file(in, run.options, &findings, &failed_name)
                                     : check_data_file(in, run.options, run.table, &findings);
   if (!read) {
     run.out.flush();
-    report_tool_error(run.err, kProgram, ToolError::ReadFailed, name);
+    report_tool_error(run.err, kProgram, ToolError::ReadFailed,
+                      failed_name.empty() ? name : std::string_view(failed_name));
     run.status = 2;
     return;
   }

@@ -26,6 +26,8 @@ class TagCheck {
   TagCheck(InStream& in, const CheckOptions& o, FileFindings* f) : in_(in), o_(o), findings_(f) {}
   void run();
 
+  std::string failed_name;  // a named data file whose read failed: the walk ends
+
  private:
   std::string bytes_between(int64_t from, int64_t to);
   const NamedFile* named_file(const TagLine& tag, int64_t line);
@@ -70,7 +72,12 @@ const NamedFile* TagCheck::named_file(const TagLine& tag, int64_t line) {
   InStream data = open_data_file(std::string(tag.name));
   if (data.is_open()) {
     f.lines = count_lines(data, o_.syntax.record_mark);
-    f.opened = !data.failed();
+    if (data.failed()) {
+      // Opened but not read through: kivo's run ends there, with message 2.
+      failed_name = std::string(tag.name);
+      return nullptr;
+    }
+    f.opened = true;
   }
   if (!f.opened) findings_->add({.kind = Kind::TagNoFile, .line = line, .name = shown});
   files_.push_back(std::move(f));
@@ -95,7 +102,7 @@ void TagCheck::check_swallowed(const std::string& bytes, int64_t line) {
 
 void TagCheck::run() {
   int64_t line = 1;
-  while (!too_many_) {
+  while (!too_many_ && failed_name.empty()) {
     const int64_t start = in_.tell();
     TagLine tag;
     const TagResult r = read_tag_line(in_, &tag, "");
@@ -107,6 +114,7 @@ void TagCheck::run() {
       findings_->add({.kind = Kind::TagBadLine, .line = line});
     } else {
       const NamedFile* f = named_file(tag, line);
+      if (!failed_name.empty()) return;
       if (f != nullptr && f->opened && tag.number > f->lines) {
         findings_->add({.kind = Kind::TagPastEnd,
                         .line = line,
@@ -122,10 +130,12 @@ void TagCheck::run() {
 
 }  // namespace
 
-bool check_tag_file(InStream& in, const CheckOptions& options, FileFindings* findings) {
+bool check_tag_file(InStream& in, const CheckOptions& options, FileFindings* findings,
+                    std::string* failed_name) {
   TagCheck check(in, options, findings);
   check.run();
-  return !in.failed();
+  *failed_name = std::move(check.failed_name);
+  return !in.failed() && failed_name->empty();
 }
 
 }  // namespace kivo

@@ -5,6 +5,8 @@
 // end before the line a tag names, and a 37th data file.
 #pragma once
 
+#include <string>
+
 #include "check/check_options.h"
 #include "check/findings.h"
 #include "data/byte_stream.h"
@@ -12,7 +14,10 @@
 namespace kivo {
 
 // REQUIRES: `in` stands at the start of the tag file. Returns false when a
-// read of the tag file failed.
-bool check_tag_file(InStream& in, const CheckOptions& options, FileFindings* findings);
+// read of the tag file, or of a data file that it names, failed; for a named
+// data file its name as the tag gives it is put in `failed_name` (else that
+// is left empty).
+bool check_tag_file(InStream& in, const CheckOptions& options, FileFindings* findings,
+                    std::string* failed_name);
 
 }  // namespace kivo

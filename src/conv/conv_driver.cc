@@ -52,6 +52,15 @@ struct Input {
   std::string path = {};  // the file opened (see open_data_file)
 };
 
+// Does `path` (links followed) name the file open in `in`? After the lock
+// of --in-place it must: a file put under the name meanwhile would be
+// replaced by the conversion of another.
+bool names_file(const char* path, const InStream& in) {
+  struct stat st;
+  const FileIdentity& id = in.file_id();
+  return stat(path, &st) == 0 && id.known && id.device == st.st_dev && id.inode == st.st_ino;
+}
+
 // Opens the inputs; reports those that cannot be opened. Returns false when
 // one could not.
 bool open_inputs(const ConvOptions& o, int argc, char** argv, OutStream& err,
@@ -83,7 +92,7 @@ bool open_inputs(const ConvOptions& o, int argc, char** argv, OutStream& err,
     }
     // --in-place: held from before the check until the new file stands in
     // its place, as kivo's -o holds its data file.
-    if (o.in_place && !lock_file(in.fd())) {
+    if (o.in_place && (!lock_file(in.fd()) || !names_file(path.c_str(), in))) {
       report_tool_error(err, kProgram, ToolError::CannotWrite, argv[i]);
       all = false;
       continue;
@@ -129,11 +138,8 @@ int convert_inputs(const Recoding& r, std::vector<Input>& inputs, OutStream& out
 
 // Is `path` one of the inputs? Writing it would destroy that input.
 bool is_an_input(const char* path, const std::vector<Input>& inputs) {
-  struct stat st;
-  if (stat(path, &st) != 0) return false;
   for (const Input& input : inputs) {
-    const FileIdentity& id = input.in.file_id();
-    if (id.known && id.device == st.st_dev && id.inode == st.st_ino) return true;
+    if (names_file(path, input.in)) return true;
   }
   return false;
 }

@@ -71,6 +71,12 @@ std::string_view PieceReader::next() {
       return std::string_view(buf_).substr(0, n);
     }
     std::span<const uint8_t> w = in_.window();
+    if (w.empty() && in_.failed()) {
+      // A failed read ends the pieces here: what is held is no last line.
+      buf_.clear();
+      at_end_ = true;
+      return {};
+    }
     if (w.empty()) {
       at_end_ = true;
       continue;
@@ -103,6 +109,10 @@ class Cursor {
   // The place of the byte at file offset `at`, which follows every place
   // asked before, in the piece at `piece_offset`.
   Place place(std::string_view piece, int64_t piece_offset, int64_t at);
+  // Counts the lines of the rest of a piece checked without a finding in it.
+  void pass(std::string_view piece, int64_t piece_offset) {
+    place(piece, piece_offset, piece_offset + static_cast<int64_t>(piece.size()));
+  }
 
  private:
   int64_t line_ = 1;
@@ -264,6 +274,7 @@ bool check_conversion(const Recoding& r, InStream& in, std::string_view name, Ou
                   ? check_sjis_piece(r, piece, pieces.offset(), cursor, report)
                   : utf8_piece(r, piece, pieces.offset(), cursor, &report, scratch, nullptr);
     if (!ok) break;
+    cursor.pass(piece, pieces.offset());
   }
   err.flush();
   *read_failed = in.failed();

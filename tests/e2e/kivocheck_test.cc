@@ -524,6 +524,29 @@ TEST(KivocheckRun, FailedReadGivesStatusTwoAndNoFindings) {
   }
 }
 
+// A data file named by a tag file whose read fails was opened: it is no
+// finding about the tag file but a file that could not be read, as kivo ends
+// its run there with message 2.
+TEST(KivocheckRun, FailedReadOfATaggedDataFileIsNoFindingButStatusTwo) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  for (const char* when : {"1", "2"}) {
+    ScratchFolder dir("kivocheck-read");
+    write_file(dir.at("A.DAT"), repeated("@a\r\n", 40000));  // more than one read
+    write_file(dir.at("T"), "A.DAT 1\r\n");
+    ShellResult r =
+        shell({.command = std::string("strace -o /dev/null -P A.DAT -e trace=pread64,read "
+                                      "-e inject=pread64:error=EIO:when=") +
+                          when + "+ -e inject=read:error=EIO:when=" + when + "+ '" + kKivocheck +
+                          "' -T T",
+               .dir = dir.path(),
+               .env = {kTracedEnv}});
+    EXPECT_EQ(r.out, "") << when;
+    EXPECT_EQ(without_strace_notes(r.err),
+              sjis("kivocheck: ファイル A.DAT の読み込みに失敗しました\n"));
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
 TEST(KivocheckRun, UsageAndHelp) {
   Result help = check_files({}, {"-h"});
   EXPECT_EQ(help.status, 0);

@@ -3,6 +3,7 @@
 // where the output goes, and the round trip over the example files, every
 // assigned Shift-JIS code and random records.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -139,6 +140,20 @@ TEST(KivoconvToUtf8, UserDefinedCharacterIsANoteAndGoesToThePrivateUseArea) {
   expect_output(conv_bytes("--to-kivo", "@\xEE\x80\x80\n"), "@\xF0\x40\r\n");
 }
 
+// A finding far into a file: its line counts every line before it, also
+// those of the pieces read before the one that holds it (20 000 lines are
+// more than a read brings).
+TEST(KivoconvPositions, FindingPastTheFirstReadNamesItsOwnLine) {
+  const std::string lines = repeated("abcd\r\n", 20000);
+  expect_output(conv_bytes("--to-utf8", lines + "x\x81\x20\r\n"), "",
+                finding(20001, 2, "error", not_sjis("0x81 0x20")), 1);
+  expect_output(conv_bytes("--to-kivo", repeated("abcd\n", 20000) + "x\xFF\n"), "",
+                finding(20001, 2, "error", not_utf8("0xFF")), 1);
+  const Result r = conv_bytes("--to-utf8", lines + "x\xED\x40\r\n");
+  EXPECT_EQ(r.err, finding(20001, 2, "warning", two_forms("0xED40", "U+7E8A", "0xFA5C")));
+  EXPECT_EQ(r.status, 0);
+}
+
 // ---- Where the output goes; the command line ----
 
 TEST(KivoconvOutput, FilesOneAfterAnotherToStandardOutputOrToOut) {
@@ -167,6 +182,34 @@ TEST(KivoconvOutput, InPlaceRefusedLeavesEveryFileAsItWas) {
   Result r = conv({{"A", "@a\n"}, {"F", "\xE2\x98\x83\n"}}, {"--to-kivo", "--in-place", "A", "F"});
   expect_output(r, "", finding(1, 1, "error", no_form("U+2603")), 1);
   EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"A", "@a\n"}, {"F", "\xE2\x98\x83\n"}}));
+}
+
+// --in-place holds each file under its lock from before it is read; a name
+// turned to another file meanwhile (here a link to another file) is refused
+// before anything is written, as kivo's -o refuses it, instead of being
+// replaced by the conversion of the file that no longer stands there.
+// strace holds the run at the lock while the name is turned.
+TEST(KivoconvOutput, InPlaceNameTurnedToAnotherFileAfterTheLockIsRefused) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  ScratchFolder dir("kivoconv-swap");
+  write_file(dir.at("F"), "@a\n");
+  write_file(dir.at("other"), "@b\n");
+  ShellResult r = shell({.command = std::string("strace -o /dev/null -e trace=flock "
+                                                "-e inject=flock:delay_exit=1500000:when=1 '") +
+                                    kKivoconv +
+                                    "' --to-kivo --in-place F & sleep 0.5; ln F kept;"
+                                    " ln -s other L; mv -T L F; wait $!",
+                         .dir = dir.path(),
+                         .env = {kTracedEnv}});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(without_strace_notes(r.err), sjis("kivoconv: ファイル F の書き込みに失敗しました\n"));
+  EXPECT_EQ(r.status, 2);
+  char target[64] = {};
+  EXPECT_GT(readlink(dir.at("F").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), "other");
+  EXPECT_EQ(read_file(dir.at("kept")), "@a\n");
+  EXPECT_EQ(read_file(dir.at("other")), "@b\n");
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "kept", "other"}));
 }
 
 TEST(KivoconvOutput, OutThatIsAnInputIsRefused) {
@@ -217,6 +260,30 @@ TEST(KivoconvOutput, FailedReadGivesStatusTwo) {
         << c.when;
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out.empty(), !c.written) << c.when;
+  }
+}
+
+// A read that fails between the two bytes of a character is a failed read,
+// not a character cut short at the end of the file: no finding, no output.
+TEST(KivoconvOutput, FailedReadInsideACharacterIsNoFinding) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  struct Case {
+    const char* direction;
+    std::string data;  // the first read (64 KiB) ends inside a character
+  } cases[] = {{"--to-utf8", concat(std::string("@"), repeated("\x82\xA0", 100000), "\r\n")},
+               {"--to-kivo", concat(std::string("@a"), repeated("\xE3\x81\x82", 100000), "\n")}};
+  for (const Case& c : cases) {
+    ScratchFolder dir("kivoconv-read");
+    write_file(dir.at("F"), c.data);
+    ShellResult r = shell({.command = std::string("strace -o /dev/null -P F -e trace=pread64 "
+                                                  "-e inject=pread64:error=EIO:when=2+ '") +
+                                      kKivoconv + "' " + c.direction + " F",
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
+    EXPECT_EQ(without_strace_notes(r.err), sjis("kivoconv: ファイル F の読み込みに失敗しました\n"))
+        << c.direction;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
   }
 }
 
