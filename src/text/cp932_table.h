@@ -1,5 +1,5 @@
 // What code page 932 makes of every double-byte code, asked once of the C
-// library's iconv (the conversion the display and kivoconv use): which codes
+// library's iconv (the same conversion as the display's and the programs'): which codes
 // are characters, and which characters have a second code, so that a
 // conversion to Unicode and back gives another code than the one converted.
 // The table holds 8 KiB of bits (the assigned codes), a byte for each
