@@ -1,7 +1,8 @@
 // What code page 932 makes of every double-byte code, asked once of the C
-// library's iconv (the same conversion as the display's and the programs'): which codes
-// are characters, and which characters have a second code, so that a
-// conversion to Unicode and back gives another code than the one converted.
+// library's iconv (the conversion every display and file conversion uses):
+// which codes are characters, and which characters have a second code, so
+// that a conversion to Unicode and back gives another code than the one
+// converted.
 // The table holds 8 KiB of bits (the assigned codes), a byte for each
 // double-byte code that plain_prefix reads (64 KiB), the Unicode value of
 // every assigned code and the few hundred codes of two forms.
