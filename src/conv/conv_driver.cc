@@ -144,35 +144,49 @@ bool is_an_input(const char* path, const std::vector<Input>& inputs) {
   return false;
 }
 
-// --in-place, one file: its conversion into a temporary file beside it,
-// which takes its owner and mode, is fsync'd and then put in its place in
-// one step (the steps of kivo's -o). Returns the status.
-int replace_input(const Recoding& r, Input& input, OutStream& err) {
-  struct stat old;
+// Puts what `write` writes in place of the file `path` in one step: into a
+// temporary file beside it, which takes the owner and mode of the file it
+// replaces (`old`; a new file's bits when null), is fsync'd and then renamed
+// over it (the steps of kivo's -o). `shown` names the file in a message.
+// Returns the status; on any failure `path` is untouched and nothing is
+// left beside it.
+template <typename Write>
+int replace_file(const std::string& path, const struct stat* old, std::string_view shown,
+                 OutStream& err, Write write) {
   char name[4096];
   bool named = false;
-  const int fd = fstat(input.in.fd(), &old) == 0
-                     ? open_temp_beside(input.path, name, sizeof name, &named)
-                     : -1;
+  const int fd = open_temp_beside(path, name, sizeof name, &named);
   if (fd < 0) {
-    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
+    report_tool_error(err, kProgram, ToolError::CannotWrite, shown);
     return 2;
   }
   OutStream out(fd, false);
-  input.in.seek(input.start);
-  int status = 0;
-  if (!convert_file(r, input.in, out)) {
-    report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
-    status = 2;
-  } else if (!out.flush() || !give_owner_and_mode(fd, old) || fsync(fd) != 0 ||
-             !replace_by_temp(fd, named, name, sizeof name, input.path)) {
-    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
+  int status = write(out);
+  if (status == 0 &&
+      (!out.flush() || !(old != nullptr ? give_owner_and_mode(fd, *old) : give_new_file_mode(fd)) ||
+       fsync(fd) != 0 || !replace_by_temp(fd, named, name, sizeof name, path))) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, shown);
     status = 2;
     named = false;  // replace_by_temp removed it, or it never had a name
   }
   if (status != 0 && named) unlink(name);
   close(fd);
   return status;
+}
+
+// --in-place, one file: its conversion takes its place.
+int replace_input(const Recoding& r, Input& input, OutStream& err) {
+  struct stat old;
+  if (fstat(input.in.fd(), &old) != 0) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
+    return 2;
+  }
+  return replace_file(input.path, &old, input.name, err, [&](OutStream& out) {
+    input.in.seek(input.start);
+    if (convert_file(r, input.in, out)) return 0;
+    report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
+    return 2;
+  });
 }
 
 int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) {
@@ -188,15 +202,27 @@ int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) 
     OutStream out(STDOUT_FILENO, false);  // the data: never converted for display
     return convert_inputs(r, inputs, out, err, "-");
   }
-  int fd = is_an_input(o.output, inputs)
-               ? -1
-               : open(o.output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  if (is_an_input(o.output, inputs)) {
     report_tool_error(err, kProgram, ToolError::CannotWrite, o.output);
     return 2;
   }
-  OutStream out(fd, true);
-  return convert_inputs(r, inputs, out, err, o.output);
+  // A regular OUT is replaced whole, never left half written (a symbolic
+  // link of that name is replaced by the file, as kivo's -o replaces one).
+  struct stat old;
+  const bool exists = stat(o.output, &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    // A device or a FIFO (such as /dev/stdout) is written as it is.
+    int fd = open(o.output, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, o.output);
+      return 2;
+    }
+    OutStream out(fd, true);
+    return convert_inputs(r, inputs, out, err, o.output);
+  }
+  return replace_file(o.output, exists ? &old : nullptr, o.output, err, [&](OutStream& out) {
+    return convert_inputs(r, inputs, out, err, o.output);
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // where the output goes, and the round trip over the example files, every
 // assigned Shift-JIS code and random records.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -261,6 +262,37 @@ TEST(KivoconvOutput, FailedReadGivesStatusTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out.empty(), !c.written) << c.when;
   }
+}
+
+// -o OUT replaces OUT whole: a conversion that fails during the writing
+// (here a read of the input, late in the file) leaves OUT as it was and
+// nothing beside it; one that succeeds keeps OUT's permission bits.
+TEST(KivoconvOutput, OutputFileIsReplacedWholeOrNotAtAll) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  const std::string big = repeated("@\x82\xA0\r\n", 200000);
+  ScratchFolder dir("kivoconv-out");
+  write_file(dir.at("F"), big);
+  write_file(dir.at("OUT"), "old\n");
+  ASSERT_EQ(chmod(dir.at("OUT").c_str(), 0640), 0);
+  ShellResult failed = shell({.command = std::string("strace -o /dev/null -P F -e trace=pread64 "
+                                                     "-e inject=pread64:error=EIO:when=24 '") +
+                                         kKivoconv + "' --to-utf8 -o OUT F",
+                              .dir = dir.path(),
+                              .env = {kTracedEnv}});
+  EXPECT_EQ(without_strace_notes(failed.err),
+            sjis("kivoconv: ファイル F の読み込みに失敗しました\n"));
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(read_file(dir.at("OUT")), "old\n");
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "OUT"}));
+  ShellResult ok =
+      shell({.command = std::string("'") + kKivoconv + "' --to-utf8 -o OUT F", .dir = dir.path()});
+  EXPECT_EQ(ok.err, "");
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(read_file(dir.at("OUT")), repeated("@\xE3\x81\x82\n", 200000));
+  struct stat st;
+  ASSERT_EQ(stat(dir.at("OUT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "OUT"}));
 }
 
 // A read that fails between the two bytes of a character is a failed read,
