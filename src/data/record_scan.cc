@@ -8,7 +8,7 @@
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
 #include "data/plain_lines.h"
-#include "data/record_line_at_once.h"
+#include "data/record_at_once.h"
 
 namespace kivo {
 
@@ -65,7 +65,7 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
                   const Address& address, int* records, const RecordPassed& passed) {
   const std::string_view mark = syntax.record_mark;
   const bool lf_in_mark = mark.find('\n') != std::string_view::npos;
-  const bool at_once = reads_record_lines_at_once(syntax, address);
+  const bool at_once = reads_records_at_once(syntax, address);
   uint16_t line = 0;
   int n = 0;
   RecordSlot* open = nullptr;  // the record whose lines are being passed
@@ -74,8 +74,8 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
     // Clean plain lines in bulk; they leave `clean` as it is.
     if (!mark.empty()) line = static_cast<uint16_t>(line + skip_plain_lines(in, mark));
     int64_t start = in.tell();
-    RecordLineAtOnce read;
-    if (at_once && read_record_line_at_once(in.window(), mark, &read)) {
+    RecordAtOnce read;
+    if (at_once && read_record_at_once(in.window(), mark, &read)) {
       // The key's bytes are copied before `passed` may move the stream.
       char copy[kKeyBytes];
       memcpy(copy, in.window().data() + read.key_from, read.key_length);
@@ -91,6 +91,7 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
       slot.line_number = line;
       slot.offset = start;
       slot.clean_length = 0;
+      line = static_cast<uint16_t>(line + read.plain_lines);
       in.seek(start + static_cast<int64_t>(read.length));
       clean = true;
       open = &slot;
