@@ -24,7 +24,7 @@ size_t line_end_at(const uint8_t* p, size_t n, size_t e) {
 // LF of p[0..n) and an LF follows it; kNoLineEnd when the first is no such
 // CR, or when there is none.
 #if defined(__SSE2__)
-size_t line_end(const uint8_t* p, size_t n) {
+[[gnu::always_inline]] inline size_t line_end(const uint8_t* p, size_t n) {
   constexpr size_t kChunk = 16;
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
@@ -41,12 +41,35 @@ size_t line_end(const uint8_t* p, size_t n) {
   return kNoLineEnd;
 }
 #else
-size_t line_end(const uint8_t* p, size_t n) {
+[[gnu::always_inline]] inline size_t line_end(const uint8_t* p, size_t n) {
   for (size_t at = 0; at < n; ++at) {
     if (p[at] == '\r' || p[at] == '\n') return line_end_at(p, n, at);
   }
   return kNoLineEnd;
 }
+#endif
+
+// The end of the run of ASCII bytes that are no blank from `from` on, cut
+// to `to` (the CR or the key's limit, at most kKeyBytes on): the walk of a
+// key passes such bytes one at a time, and this passes them at once. From
+// `from` itself where the window holds too few bytes to look at at once.
+#if defined(__SSE2__)
+size_t ascii_run(const uint8_t* p, size_t n, size_t from, size_t to) {
+  static_assert(kKeyBytes <= 32);
+  if (from + 32 > n) return from;
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + 16));
+  const __m128i stop_a = _mm_or_si128(a, _mm_or_si128(_mm_cmpeq_epi8(a, space), _mm_cmpeq_epi8(a, tab)));
+  const __m128i stop_b = _mm_or_si128(b, _mm_or_si128(_mm_cmpeq_epi8(b, space), _mm_cmpeq_epi8(b, tab)));
+  const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(stop_a)) |
+                         static_cast<uint32_t>(_mm_movemask_epi8(stop_b)) << 16;
+  const size_t run = stops != 0 ? static_cast<size_t>(__builtin_ctz(stops)) : 32;
+  return from + run < to ? from + run : to;
+}
+#else
+size_t ascii_run(const uint8_t*, size_t, size_t from, size_t) { return from; }
 #endif
 
 }  // namespace
@@ -72,8 +95,8 @@ bool read_record_at_once(std::span<const uint8_t> w, std::string_view mark, Reco
   // Field 1 from the byte after the mark: whole characters up to a blank or
   // the CR, at most kKeyBytes of them, never half of a double-byte one. A
   // lead byte before the CR would take it as its trail byte.
-  size_t i = m;
   const size_t limit = m + kKeyBytes;
+  size_t i = ascii_run(p, n, m, cr < limit ? cr : limit);
   while (i < cr) {
     const uint8_t b = p[i];
     if (is_lead(b)) {
