@@ -72,6 +72,33 @@ size_t ascii_run(const uint8_t* p, size_t n, size_t from, size_t to) {
 size_t ascii_run(const uint8_t*, size_t, size_t from, size_t) { return from; }
 #endif
 
+// Stores the `length` bytes of the key at p + from in key, zero bytes after
+// them up to its end (kKeyBytes + 2 bytes).
+void store_key(const uint8_t* p, size_t n, size_t from, size_t length, char* key) {
+  constexpr size_t kStored = kKeyBytes + 2;
+#if defined(__SSE2__)
+  static_assert(kStored == 32);
+  if (from + kStored <= n) {
+    // All ones for the key's bytes, zero after them.
+    static const uint8_t kKept[2 * kStored] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint8_t* kept = kKept + kStored - length;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(key),
+                     _mm_and_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(key + 16),
+                     _mm_and_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + 16))));
+    return;
+  }
+#else
+  (void)n;
+#endif
+  memset(key, 0, kStored);
+  memcpy(key, p + from, length);
+}
+
 }  // namespace
 
 bool reads_records_at_once(const RecordSyntax& syntax, const Address& address) {
@@ -110,6 +137,7 @@ bool read_record_at_once(std::span<const uint8_t> w, std::string_view mark, Reco
   }
   record->key_from = m;
   record->key_length = i - m;
+  store_key(p, n, m, i - m, record->key);
   // The plain lines after it, each clean and whole in the window.
   size_t at = cr + 2;
   int lines = 0;

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "data/record_syntax.h"
+#include "data/record_table.h"
 
 namespace kivo {
 
@@ -31,6 +32,9 @@ struct RecordAtOnce {
   size_t length = 0;      // the bytes of the lines read, through the last LF
   size_t key_from = 0;    // where the key's bytes begin in the window
   size_t key_length = 0;  // at most kKeyBytes; a clean record line has a key
+  // The key's bytes, then zero bytes to the end: a record slot's key as it
+  // is stored (see RecordSlot).
+  char key[kKeyBytes + 2];
   int plain_lines = 0;    // the plain lines read after the record line
 };
 

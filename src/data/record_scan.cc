@@ -76,17 +76,13 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
     int64_t start = in.tell();
     RecordAtOnce read;
     if (at_once && read_record_at_once(in.window(), mark, &read)) {
-      // The key's bytes are copied before `passed` may move the stream.
-      char copy[kKeyBytes];
-      memcpy(copy, in.window().data() + read.key_from, read.key_length);
       close_record(open, clean, start);
       if (open != nullptr && passed) passed(*open, start);
       ++line;
       if (n >= table.capacity()) return false;
       RecordSlot& slot = table.slot(n);
       slot.flags = SELECTED;
-      memset(slot.key, 0, sizeof slot.key);
-      memcpy(slot.key, copy, read.key_length);
+      memcpy(slot.key, read.key, sizeof slot.key);
       slot.record_number = static_cast<uint16_t>(n);
       slot.line_number = line;
       slot.offset = start;
