@@ -90,9 +90,11 @@ bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
       }
       continue;
     }
-    copy_known_ranges(in, out, texts);
-    texts.clear();
-    if (reported_read_failure(run, in, out, name)) return false;
+    if (!texts.empty()) {
+      copy_known_ranges(in, out, texts);
+      texts.clear();
+      if (reported_read_failure(run, in, out, name)) return false;
+    }
     RecordOutput how{run.format(), options.syntax, run.other_files, name, run.output_count};
     write_record(in, out, slot, how);
     read_since_check = true;
