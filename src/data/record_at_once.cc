@@ -138,11 +138,14 @@ bool read_record_at_once(std::span<const uint8_t> w, std::string_view mark, Reco
   record->key_from = m;
   record->key_length = i - m;
   store_key(p, n, m, i - m, record->key);
-  // The plain lines after it, each clean and whole in the window.
+  // The plain lines after it, each clean and whole in the window, as far as
+  // the record is short.
   size_t at = cr + 2;
   int lines = 0;
-  while (at < n && p[at] != first && p[at] != '\n') {
-    const size_t end = line_end(p + at, n - at);
+  const size_t short_end = n < kShortRecordBytes ? n : kShortRecordBytes;
+  const size_t seen = n < 2 * kShortRecordBytes ? n : 2 * kShortRecordBytes;  // line ends sought
+  while (at < short_end && p[at] != first && p[at] != '\n') {
+    const size_t end = line_end(p + at, seen - at);
     if (end == kNoLineEnd) break;
     at += end + 2;
     ++lines;

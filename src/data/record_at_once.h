@@ -38,12 +38,17 @@ struct RecordAtOnce {
   int plain_lines = 0;    // the plain lines read after the record line
 };
 
+// The plain lines read at once start within this many bytes of the record
+// line and end within twice as many; a long record goes on in the plain-line
+// pass, whose vector steps pass long clean stretches faster.
+constexpr size_t kShortRecordBytes = 256;
+
 // REQUIRES: reads_records_at_once(syntax, address) for the mark, and `w`
 // begins at a line start. True when w holds a clean record line whole and
 // its key was found as the rules find it (a lead byte just before the CR is
 // left to the rules); sets *record then. The plain lines after it are read
-// as far as they are clean, whole in w and begin neither with an LF nor with
-// the mark's first byte.
+// as far as they are clean, whole in w, begin neither with an LF nor with
+// the mark's first byte, and lie within kShortRecordBytes as above.
 bool read_record_at_once(std::span<const uint8_t> w, std::string_view mark, RecordAtOnce* record);
 
 }  // namespace kivo

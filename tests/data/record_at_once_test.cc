@@ -99,6 +99,7 @@ TEST(RecordAtOnce, AgreesWithTheRulesOnEveryCutOfTheWindow) {
   const std::string marks[] = {"@", "@", "@@", "a@", "\x81", "\x81@", ","};
   int answered = 0;
   int plain_lines = 0;
+  int long_records = 0;  // read at once to the end, past the short bytes
   for (int round = 0; round < 20000; ++round) {
     std::mt19937 rng(7100 + round);
     const std::string& mark = marks[rng() % (sizeof marks / sizeof marks[0])];
@@ -125,12 +126,16 @@ TEST(RecordAtOnce, AgreesWithTheRulesOnEveryCutOfTheWindow) {
       ++answered;
       plain_lines += fast.plain_lines;
       // From the whole bytes it stops only where a line is no clean plain
-      // line, or begins with the mark's first byte or an LF.
+      // line, begins with the mark's first byte or an LF, or lies beyond
+      // the bytes of a short record.
       const size_t next = static_cast<size_t>(fast.plain_lines) + 1;
       if (next < slow.lines.size()) {
         const SlowLine& line = slow.lines[next];
         EXPECT_TRUE(line.kind != LineKind::Plain || !line.clean || s[line.start] == mark[0] ||
-                    s[line.start] == '\n');
+                    s[line.start] == '\n' || line.start >= kShortRecordBytes ||
+                    line.next > 2 * kShortRecordBytes);
+      } else {
+        long_records += fast.length > kShortRecordBytes;
       }
     }
     // A clean record line whose key walk meets no lead byte before the CR
@@ -146,6 +151,7 @@ TEST(RecordAtOnce, AgreesWithTheRulesOnEveryCutOfTheWindow) {
   }
   EXPECT_GT(answered, 2000);
   EXPECT_GT(plain_lines, 5000);
+  EXPECT_GT(long_records, 0);
 }
 
 TEST(RecordAtOnce, TakenOnlyForLineOneFieldOneSplitByBlanks) {
