@@ -8,6 +8,7 @@
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
 #include "data/plain_lines.h"
+#include "data/record_at_once.h"
 
 namespace kivo {
 
@@ -64,6 +65,7 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
                   const Address& address, int* records, const RecordPassed& passed) {
   const std::string_view mark = syntax.record_mark;
   const bool lf_in_mark = mark.find('\n') != std::string_view::npos;
+  const bool at_once = reads_records_at_once(syntax, address);
   uint16_t line = 0;
   int n = 0;
   RecordSlot* open = nullptr;  // the record whose lines are being passed
@@ -72,6 +74,26 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
     // Clean plain lines in bulk; they leave `clean` as it is.
     if (!mark.empty()) line = static_cast<uint16_t>(line + skip_plain_lines(in, mark));
     int64_t start = in.tell();
+    RecordAtOnce read;
+    if (at_once && read_record_at_once(in.window(), mark, &read)) {
+      close_record(open, clean, start);
+      if (open != nullptr && passed) passed(*open, start);
+      ++line;
+      if (n >= table.capacity()) return false;
+      RecordSlot& slot = table.slot(n);
+      slot.flags = SELECTED;
+      memcpy(slot.key, read.key, sizeof slot.key);
+      slot.record_number = static_cast<uint16_t>(n);
+      slot.line_number = line;
+      slot.offset = start;
+      slot.clean_length = 0;
+      line = static_cast<uint16_t>(line + read.plain_lines);
+      in.seek(start + static_cast<int64_t>(read.length));
+      clean = true;
+      open = &slot;
+      ++n;
+      continue;
+    }
     int64_t after = 0;
     LineKind kind = classify_line(in, mark, &after);
     const int64_t next = in.tell();

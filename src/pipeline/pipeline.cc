@@ -71,8 +71,12 @@ bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
   // read in batches when they are out of file order.
   const bool whole_text = strcmp(run.format(), "$0") == 0;
   std::vector<KnownRange> texts;
+  // Only what reads can fail a read: the checks follow the writes of
+  // texts and records, not every slot.
+  bool read_since_check = true;
   for (int i = 0; i < n && !out.failed(); ++i) {
-    if (reported_read_failure(run, in, out, name)) return false;
+    if (read_since_check && reported_read_failure(run, in, out, name)) return false;
+    read_since_check = false;
     const RecordSlot& slot = table.slot(i);
     if (!(slot.flags & SELECTED)) continue;
     ++run.output_count;
@@ -82,14 +86,18 @@ bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
       if (texts.size() == kTextsAtOnce) {
         copy_known_ranges(in, out, texts);
         texts.clear();
+        read_since_check = true;
       }
       continue;
     }
-    copy_known_ranges(in, out, texts);
-    texts.clear();
-    if (reported_read_failure(run, in, out, name)) return false;
+    if (!texts.empty()) {
+      copy_known_ranges(in, out, texts);
+      texts.clear();
+      if (reported_read_failure(run, in, out, name)) return false;
+    }
     RecordOutput how{run.format(), options.syntax, run.other_files, name, run.output_count};
     write_record(in, out, slot, how);
+    read_since_check = true;
   }
   copy_known_ranges(in, out, texts);
   // The ranges still waiting are read now, while their files are open.

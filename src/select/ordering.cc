@@ -136,7 +136,14 @@ bool sort_by_entries(RecordSlot** e, int n, bool numeric, Allocator alloc) {
     entries[i].offset = s.offset;
     entries[i].slot = e[i];
   }
-  std::sort(entries.get(), entries.get() + n, numeric ? numeric_entry_before : entry_before);
+  // Each order as a type of its own, so that the sort calls it inline.
+  if (numeric) {
+    std::sort(entries.get(), entries.get() + n,
+              [](const SortEntry& a, const SortEntry& b) { return numeric_entry_before(a, b); });
+  } else {
+    std::sort(entries.get(), entries.get() + n,
+              [](const SortEntry& a, const SortEntry& b) { return entry_before(a, b); });
+  }
   for (int i = 0; i < n; ++i) e[i] = entries[i].slot;
   return true;
 }
