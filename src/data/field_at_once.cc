@@ -1,7 +1,5 @@
 #include "data/field_at_once.h"
 
-#include <string.h>
-
 #include "text/sjis.h"
 
 namespace kivo {
@@ -32,8 +30,10 @@ bool ends_field(int c, uint16_t separator) {
 bool field_at_once(std::span<const uint8_t> w, std::string_view mark, uint16_t separator, int n,
                    FieldAtOnce* field) {
   // A CR in the mark ends the line before it matches: no record line.
-  if (memchr(mark.data(), '\r', mark.size()) != nullptr) return false;
-  if (w.size() < mark.size() || memcmp(w.data(), mark.data(), mark.size()) != 0) return false;
+  if (w.size() < mark.size()) return false;
+  for (size_t j = 0; j < mark.size(); ++j) {
+    if (w[j] != static_cast<uint8_t>(mark[j]) || mark[j] == '\r') return false;
+  }
   // An empty window is the end (or a failed read) for the empty mark.
   if (w.empty()) return false;
   size_t i = mark.size();
