@@ -58,15 +58,6 @@ void note_last(const InStream& in, OutStream& out, const KnownRange& last) {
 void copy_batch(InStream& in, OutStream& out, std::span<const KnownRange> batch, uint8_t* buf,
                 std::vector<uint32_t>& order, std::vector<size_t>& at, std::vector<size_t>& got) {
   const size_t n = batch.size();
-  order.resize(n);
-  at.resize(n);
-  got.resize(n);
-  size_t used = 0;
-  for (size_t i = 0; i < n; ++i) {
-    order[i] = static_cast<uint32_t>(i);
-    at[i] = used;
-    used += batch[i].length;
-  }
   // Texts that are all in the stream's buffer go out from there.
   bool all_buffered = true;
   for (size_t i = 0; i < n && all_buffered; ++i) {
@@ -76,6 +67,15 @@ void copy_batch(InStream& in, OutStream& out, std::span<const KnownRange> batch,
     for (const KnownRange& r : batch) out.write(in.buffered(r.offset, r.length).data(), r.length);
     note_last(in, out, batch[n - 1]);
     return;
+  }
+  order.resize(n);
+  at.resize(n);
+  got.resize(n);
+  size_t used = 0;
+  for (size_t i = 0; i < n; ++i) {
+    order[i] = static_cast<uint32_t>(i);
+    at[i] = used;
+    used += batch[i].length;
   }
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return batch[a].offset < batch[b].offset; });

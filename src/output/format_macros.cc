@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <span>
 
+#include "data/field_at_once.h"
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
 #include "output/record_output.h"
@@ -301,10 +303,29 @@ void run_command(const GeneralMacro& g, bool found, MacroContext& ctx) {
   }
 }
 
+// "$1#.", a field of the record line, taken from the buffered window where
+// it holds the field whole. Returns false when it does not (nothing is
+// written then).
+bool write_record_line_field(const GeneralMacro& g, MacroContext& ctx) {
+  if (g.command != '.' || g.line_char != '1' || g.field_char == 's') return false;
+  int n = digit_value(g.field_char);
+  if (n < 1) return false;
+  ctx.in.seek(ctx.record_offset);
+  std::span<const uint8_t> w = ctx.in.window();
+  FieldAtOnce field;
+  if (!field_at_once(w, ctx.syntax.record_mark, ctx.syntax.separator, n, &field)) return false;
+  if (field.found) {
+    ctx.out.write(w.data() + field.start, field.len);
+    add_columns(ctx, static_cast<int>(field.len));
+  }
+  return true;
+}
+
 const char* eval_general(const char* p, MacroContext& ctx) {
   GeneralMacro g;
   const char* last = read_general(p, g);
   if (last == nullptr) return nullptr;
+  if (write_record_line_field(g, ctx)) return last;
   bool found = resolve_address(g, ctx);
   run_command(g, found, ctx);
   return last;

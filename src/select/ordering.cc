@@ -117,32 +117,51 @@ struct FreeMemory {
 
 void* zeroed(size_t bytes) { return calloc(1, bytes); }
 
+// The entries by key bytes, placed first by the first byte of the key into
+// a group of their own each, then each group sorted on its own: the order of
+// the whole is the same, since the first byte leads the order, with fewer
+// comparisons.
+void sort_by_key_bytes(RecordSlot** e, int n, SortEntry* entries) {
+  size_t start[257] = {};
+  for (int i = 0; i < n; ++i) ++start[static_cast<uint8_t>(e[i]->key[0]) + 1];
+  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+  size_t place[256];
+  memcpy(place, start, sizeof place);
+  for (int i = 0; i < n; ++i) {
+    const RecordSlot& s = *e[i];
+    SortEntry& x = entries[place[static_cast<uint8_t>(s.key[0])]++];
+    x.head = key_word(s.key, 0);
+    x.second = key_word(s.key, 1);
+    x.offset = s.offset;
+    x.slot = e[i];
+  }
+  for (int b = 0; b < 256; ++b) {
+    if (start[b + 1] - start[b] < 2) continue;
+    // Each order as a type of its own, so that the sort calls it inline.
+    std::sort(entries + start[b], entries + start[b + 1],
+              [](const SortEntry& x, const SortEntry& y) { return entry_before(x, y); });
+  }
+}
+
 // Returns false, sorting nothing, when the entries cannot be had (no memory,
 // or an offset too large for the numeric form).
 bool sort_by_entries(RecordSlot** e, int n, bool numeric, Allocator alloc) {
   std::unique_ptr<SortEntry[], FreeMemory> entries(
       static_cast<SortEntry*>(alloc(sizeof(SortEntry) * static_cast<size_t>(n))));
   if (!entries) return false;
-  for (int i = 0; i < n; ++i) {
-    const RecordSlot& s = *e[i];
-    if (numeric) {
+  if (numeric) {
+    for (int i = 0; i < n; ++i) {
+      const RecordSlot& s = *e[i];
       if (s.offset < 0 || s.offset >= kOffsetLimit) return false;
       uint64_t value = static_cast<uint16_t>(key_value(s.key) + 32768);
       entries[i].head = value << 47 | static_cast<uint64_t>(s.offset);
-    } else {
-      entries[i].head = key_word(s.key, 0);
-      entries[i].second = key_word(s.key, 1);
+      entries[i].offset = s.offset;
+      entries[i].slot = e[i];
     }
-    entries[i].offset = s.offset;
-    entries[i].slot = e[i];
-  }
-  // Each order as a type of its own, so that the sort calls it inline.
-  if (numeric) {
     std::sort(entries.get(), entries.get() + n,
               [](const SortEntry& a, const SortEntry& b) { return numeric_entry_before(a, b); });
   } else {
-    std::sort(entries.get(), entries.get() + n,
-              [](const SortEntry& a, const SortEntry& b) { return entry_before(a, b); });
+    sort_by_key_bytes(e, n, entries.get());
   }
   for (int i = 0; i < n; ++i) e[i] = entries[i].slot;
   return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/record_syntax.h"
+#include "support/byte_rules.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -28,11 +29,13 @@ struct Evaluation {
 
 // `format` is the text after "$". It is copied into an allocation of exactly
 // its length plus the NUL, so a read past the NUL shows up under ASan.
+// With read_size > 0 the record is read from a file in reads of that many
+// bytes, so that no window holds a whole line.
 Evaluation evaluate(const std::string& format, const std::string& data, int64_t offset = 0,
-                    const RecordSyntax& syntax = {}) {
+                    const RecordSyntax& syntax = {}, size_t read_size = 0) {
   std::unique_ptr<char[]> text(new char[format.size() + 1]);
   memcpy(text.get(), format.c_str(), format.size() + 1);
-  InStream in = InStream::from_bytes(data);
+  InStream in = read_size > 0 ? test::file_stream(data, read_size) : InStream::from_bytes(data);
   std::string sink;
   int16_t column = kStartColumn;
   const char* end;
@@ -87,6 +90,37 @@ TEST(FormatMacros, CommandsFoundAndNotFound) {
       {"12X", kBook, "", 10, 2},
       {"13X", kBook, "", 10, 2},
   });
+}
+
+// A field of the record line is taken from the buffered line where it can
+// be: the same text whether the window holds the line or only a few bytes,
+// for fields by number, by letter and by content, with each separator.
+TEST(FormatMacros, RecordLineFieldsAlikeFromAWholeLineAndFromShortReads) {
+  const std::string data = "@a b\t c d e f g h i j k  l\x81 m\x81\x40n\r\nTITLE x\r\n@next,record\r\n";
+  const struct {
+    const char* format;
+    uint16_t separator;
+    const char* out;
+  } cases[] = {
+      {"11.", 0, "a"},        {"13.", 0, "c"},   {"1a.", 0, "j"},     {"1c.", 0, "l\x81 m\x81\x40n"},
+      {"1d.", 0, ""},         {"1s/k/.", 0, "k"}, {"10.", 0, ""},      {"21.", 0, "TITLE"},
+      {"1d.", 0x8140, ""},    {"12.", 0x8140, "n"}, {"11.", ',', "a b\t c d e f g h i j k  l\x81 m\x81\x40n"},
+  };
+  for (const auto& c : cases) {
+    RecordSyntax syntax;
+    syntax.separator = c.separator;
+    SCOPED_TRACE(std::string("format $") + c.format);
+    Evaluation whole = evaluate(c.format, data, 0, syntax);
+    EXPECT_EQ(whole.out, c.out);
+    EXPECT_EQ(whole.column, kStartColumn + static_cast<int>(whole.out.size()));
+    for (size_t read_size : {1, 2, 3, 7}) {
+      Evaluation cut = evaluate(c.format, data, 0, syntax, read_size);
+      EXPECT_EQ(cut.out, whole.out) << read_size;
+      EXPECT_EQ(cut.column, whole.column) << read_size;
+    }
+  }
+  // A record that is no longer one (the file changed) has no fields.
+  EXPECT_EQ(evaluate("11.", data, static_cast<int64_t>(data.find("TITLE"))).out, "");
 }
 
 TEST(FormatMacros, ZeroLineOrFieldAddressesNothing) {

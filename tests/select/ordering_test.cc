@@ -192,6 +192,32 @@ TEST(CombSort, LongKeysThatTieInTheirFirstBytesOrderByTheRestThenOffset) {
   }
 }
 
+// Keys whose first bytes cover every byte value (the sort places the
+// records by the first byte before it compares them), in few and in many
+// records: the order is the one of key, then offset, that the comb sort
+// gives.
+TEST(CombSort, KeysOfEveryFirstByteOrderAsTheCombSortOrdersThem) {
+  std::mt19937 rng(22);
+  for (int n : {2, 3, 40, 5000}) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+      std::string k;
+      const size_t len = rng() % 4 == 0 ? 0 : 1 + rng() % 20;
+      for (size_t j = 0; j < len; ++j) k += static_cast<char>(1 + rng() % (j == 0 ? 255 : 3));
+      keys.push_back(k);
+    }
+    auto table = make_table(keys);
+    for (int i = 0; i < n; ++i) table->slot(i).offset = static_cast<int64_t>(rng() % 1000) * n + i;
+    std::shuffle(table->entries(), table->entries() + n, rng);
+    const std::vector<RecordSlot*> shuffled(table->entries(), table->entries() + n);
+    sort_records(*table, n, false, no_memory);
+    const std::vector<RecordSlot*> want(table->entries(), table->entries() + n);
+    std::copy(shuffled.begin(), shuffled.end(), table->entries());
+    sort_records(*table, n, false, nullptr);
+    ASSERT_EQ(std::vector<RecordSlot*>(table->entries(), table->entries() + n), want) << n;
+  }
+}
+
 // Every small table, reversed, sorted by the comb sort alone: its passes
 // shrink to a gap of 1 and go on until nothing moves, whatever the size
 // (the sizes whose next gap would be 9 or 10 included).
