@@ -11,6 +11,7 @@
 
 #include "options/option_reader.h"
 #include "run/command_line.h"
+#include "support/argv.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -36,16 +37,7 @@ std::ostream& operator<<(std::ostream& os, const Shared& s) {
             << s.tag << " -a " << s.address << " first " << s.first_file;
 }
 
-struct Words {
-  explicit Words(const std::vector<std::string>& words) : storage(words) {
-    storage.insert(storage.begin(), "program");
-    for (std::string& w : storage) argv.push_back(w.data());
-    argv.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(storage.size()); }
-  std::vector<std::string> storage;
-  std::vector<char*> argv;
-};
+using Words = test::Argv;
 
 struct KivoRead {
   ParseOutcome outcome;
@@ -58,7 +50,7 @@ KivoRead read_as_kivo(const std::vector<std::string>& words) {
   CommandLine line;
   ValueConversion conversion;
   KivoRead r;
-  r.outcome = parse_options(w.argc(), w.argv.data(), &o, &line, &conversion);
+  r.outcome = parse_options(w.argc(), w.argv(), &o, &line, &conversion);
   bool address = false;
   for (const std::string& word : words) address |= word.rfind("-a", 0) == 0;
   r.shared = {std::string(o.syntax.record_mark), o.syntax.separator,    o.address.address_line,
@@ -80,7 +72,7 @@ CheckRead read_as_kivocheck(const std::vector<std::string>& words) {
   ValueConversion conversion;
   CheckOptions o;
   CheckRead r;
-  r.outcome = parse_check_options(w.argc(), w.argv.data(), conversion, &o);
+  r.outcome = parse_check_options(w.argc(), w.argv(), conversion, &o);
   r.shared = {std::string(o.syntax.record_mark), o.syntax.separator,    o.address.address_line,
               o.address.address_field, o.address.line_string, o.address.field_string,
               o.tag_files, o.key_checks, o.first_file};
@@ -211,7 +203,7 @@ TEST(CheckOptions, WordsOfNeitherAndWordsOfOne) {
   Words w({"--format=json", "-a12", "F"});
   ValueConversion conversion;
   CheckOptions o;
-  EXPECT_EQ(parse_check_options(w.argc(), w.argv.data(), conversion, &o), CheckParse::Run);
+  EXPECT_EQ(parse_check_options(w.argc(), w.argv(), conversion, &o), CheckParse::Run);
   EXPECT_TRUE(o.json);
   EXPECT_TRUE(o.key_checks);
   EXPECT_EQ(o.first_file, 3);
@@ -246,7 +238,7 @@ TEST(OptionTable, WhichProgramTakesWhich) {
 // on them, and reads on once the program has stepped past.
 TEST(OptionReader, LeavesAProgramsOwnWordsToIt) {
   Words w({"-s", "--to-jsonl", "-kw", "F"});
-  OptionReader reader(Program::Kivoconv, w.argc(), w.argv.data(), nullptr);
+  OptionReader reader(Program::Kivoconv, w.argc(), w.argv(), nullptr);
   Options o;
   CommandWords c;
   ASSERT_TRUE(reader.more_options());
