@@ -40,7 +40,11 @@ bool append_tsv_cell(std::string_view cell, bool escape, std::string* out) {
       out->push_back(cell[++i]);
       continue;
     }
-    const char* e = c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\\' ? "\\\\" : nullptr;
+    const char* e = c == '\t'   ? "\\t"
+                    : c == '\n' ? "\\n"
+                    : c == '\r' ? "\\r"
+                    : c == '\\' ? "\\\\"
+                                : nullptr;
     if (e != nullptr) {
       out->append(e);
     } else {
@@ -183,7 +187,11 @@ std::string unescape_tsv(std::string_view cell) {
       continue;
     }
     const char e = c == '\\' && i + 1 < cell.size() ? cell[i + 1] : '\0';
-    const char plain = e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e == '\\' ? '\\' : '\0';
+    const char plain = e == 't'    ? '\t'
+                       : e == 'n'  ? '\n'
+                       : e == 'r'  ? '\r'
+                       : e == '\\' ? '\\'
+                                   : '\0';
     if (plain != '\0') {
       s.push_back(plain);
       ++i;
