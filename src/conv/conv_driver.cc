@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conv/conv_options.h"
+#include "conv/csv_import.h"
 #include "conv/recode.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
@@ -17,6 +18,8 @@
 #include "edge/overwrite.h"
 #include "edge/standard_words.h"
 #include "edge/tool_messages.h"
+#include "edge/value_conversion.h"
+#include "rows/row_template.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
 
@@ -190,6 +193,37 @@ int replace_input(const Recoding& r, Input& input, OutStream& err) {
   });
 }
 
+// Writes what `write` writes (write(out, name) returns the status) to
+// standard output or to `output`, replaced in one step when it is a regular
+// file.
+template <typename Write>
+int write_to(const char* output, std::vector<Input>& inputs, OutStream& err, Write write) {
+  if (output == nullptr) {
+    OutStream out(STDOUT_FILENO, false);  // the data: never converted for display
+    return write(out, "-");
+  }
+  if (is_an_input(output, inputs)) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, output);
+    return 2;
+  }
+  // A regular OUT is replaced whole, never left half written (a symbolic
+  // link of that name is replaced by the file, as kivo's -o replaces one).
+  struct stat old;
+  const bool exists = stat(output, &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    // A device or a FIFO (such as /dev/stdout) is written as it is.
+    int fd = open(output, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, output);
+      return 2;
+    }
+    OutStream out(fd, true);
+    return write(out, output);
+  }
+  return replace_file(output, exists ? &old : nullptr, output, err,
+                      [&](OutStream& out) { return write(out, output); });
+}
+
 int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) {
   const ConvOptions& o = r.options;
   if (o.in_place) {
@@ -199,30 +233,130 @@ int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) 
     }
     return status;
   }
-  if (o.output == nullptr) {
-    OutStream out(STDOUT_FILENO, false);  // the data: never converted for display
-    return convert_inputs(r, inputs, out, err, "-");
-  }
-  if (is_an_input(o.output, inputs)) {
-    report_tool_error(err, kProgram, ToolError::CannotWrite, o.output);
+  return write_to(o.output, inputs, err, [&](OutStream& out, std::string_view name) {
+    return convert_inputs(r, inputs, out, err, name);
+  });
+}
+
+// ---- Rows as CSV or TSV ----
+
+// Reads and checks the template of --template. Returns the status: 0, 1
+// for a template refused (its fault reported at its line and column), 2
+// when it cannot be read.
+int load_layout(const char* path, std::string_view mark, uint16_t separator, OutStream& err,
+                rows::Template* t) {
+  InStream in = open_data_file(path);
+  if (!in.is_open()) {
+    report_tool_error(err, kProgram, ToolError::CannotOpen, path);
     return 2;
   }
-  // A regular OUT is replaced whole, never left half written (a symbolic
-  // link of that name is replaced by the file, as kivo's -o replaces one).
-  struct stat old;
-  const bool exists = stat(o.output, &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) {
-    // A device or a FIFO (such as /dev/stdout) is written as it is.
-    int fd = open(o.output, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-      report_tool_error(err, kProgram, ToolError::CannotWrite, o.output);
+  std::string text;
+  for (std::span<const uint8_t> w = in.window(); !w.empty(); w = in.window()) {
+    text.append(reinterpret_cast<const char*>(w.data()), w.size());
+    in.advance(w.size());
+  }
+  if (in.failed()) {
+    report_tool_error(err, kProgram, ToolError::ReadFailed, path);
+    return 2;
+  }
+  rows::TemplateError e;
+  if (rows::parse_template(text, mark, separator, t, &e)) return 0;
+  const std::string named = rows::template_fault_text(e);
+  write_finding_line(err, {.name = path,
+                           .line = e.line,
+                           .column = e.column,
+                           .level = Level::Error,
+                           .message = rows::template_fault_message(e.fault),
+                           .text = named});
+  err.flush();
+  return 1;
+}
+
+// clang-format off
+constexpr const char* kCommentRefused[] = {
+    "",
+    "--comment: \x83\x8C\x83R\x81[\x83h\x83}\x81[\x83N\x82\xC5\x8En\x82\xDC\x82\xE9\x8Ds\x82\xCD\x83R\x83\x81\x83\x93\x83g\x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",  // a line that begins with the mark is no comment
+    "--comment: #INDEX \x82\xC5\x8En\x82\xDC\x82\xE9\x8Ds\x82\xCD kivo -i \x82\xAA\x96\xDA\x8E\x9F\x82\xC6\x82\xDD\x82\xC8\x82\xB5\x82\xDC\x82\xB7\n",  // kivo -i takes #INDEX for a table of contents
+    "--comment: \x89\xFC\x8Ds\x82\xCD\x8F\x91\x82\xAF\x82\xDC\x82\xB9\x82\xF1\n",  // no line end
+};
+// clang-format on
+
+// The --comment values in Shift-JIS, read as option values are. Returns
+// false after reporting one that cannot be converted or is refused.
+bool import_comments(const ConvOptions& o, std::string_view mark, CharsetRule& charset,
+                     OutStream& err, std::vector<std::string>* comments) {
+  ValueConversion values(charset);
+  for (const char* typed : o.rows.comments) {
+    const char* c = values.convert(const_cast<char*>(typed));
+    if (c == nullptr) {
+      report_tool_error(err, kProgram, ToolError::CannotConvert, typed);
+      return false;
+    }
+    const CommentFault fault = comment_fault(c, mark);
+    if (fault != CommentFault::None) {
+      err.write(kProgram);
+      err.write(": ");
+      err.write(kCommentRefused[static_cast<int>(fault)]);
+      err.flush();
+      return false;
+    }
+    comments->push_back(c);
+  }
+  return true;
+}
+
+// --from-csv, --from-tsv.
+int run_import(const ConvOptions& o, const Cp932Table& table, CharsetRule& charset, int argc,
+               char** argv, OutStream& err) {
+  ImportSettings s;
+  s.tsv = o.direction == Direction::FromTsv;
+  s.escape = o.rows.escape;
+  s.sjis = o.rows.sjis;
+  s.no_header = o.rows.no_header;
+  s.ignore_extra = o.rows.ignore_extra;
+  s.strict = o.strict;
+  rows::Template layout;
+  if (o.rows.layout != nullptr) {
+    if (int status = load_layout(o.rows.layout, s.mark, s.separator, err, &layout); status != 0) {
+      return status;
+    }
+    s.layout = &layout;
+  }
+  if (!import_comments(o, s.mark, charset, err, &s.comments)) return 1;
+  std::unique_ptr<Importer> importer = Importer::open(s, table);
+  if (!importer) {
+    report_tool_error(err, kProgram, ToolError::NoCp932);
+    return 2;
+  }
+  std::vector<Input> inputs;
+  if (!open_inputs(o, argc, argv, err, &inputs)) return 2;
+  int status = 0;
+  for (Input& input : inputs) {
+    bool read_failed = false;
+    if (importer->check(input.in, input.name, err, &read_failed)) continue;
+    if (read_failed) {
+      report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
+      status = 2;
+    } else if (status == 0) {
+      status = 1;
+    }
+  }
+  if (status != 0) return status;
+  return write_to(o.output, inputs, err, [&](OutStream& out, std::string_view name) {
+    importer->write_comments(out);
+    for (Input& input : inputs) {
+      input.in.seek(input.start);
+      if (!importer->write(input.in, out)) {
+        out.flush();
+        report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
+        return 2;
+      }
+    }
+    if (!out.close()) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, name);
       return 2;
     }
-    OutStream out(fd, true);
-    return convert_inputs(r, inputs, out, err, o.output);
-  }
-  return replace_file(o.output, exists ? &old : nullptr, o.output, err, [&](OutStream& out) {
-    return convert_inputs(r, inputs, out, err, o.output);
+    return 0;
   });
 }
 
@@ -247,6 +381,10 @@ int run_kivoconv(int argc, char** argv) {
       break;
   }
   std::unique_ptr<Cp932Table> table = Cp932Table::build();
+  if (table &&
+      (options.direction == Direction::FromCsv || options.direction == Direction::FromTsv)) {
+    return run_import(options, *table, charset, argc, argv, err);
+  }
   std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo
                                                  ? TextConverter::open("CP932", "UTF-8")
                                                  : TextConverter::open("UTF-8", "CP932");

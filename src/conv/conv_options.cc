@@ -4,6 +4,75 @@
 
 namespace kivo {
 
+namespace {
+
+// ---- Rows as CSV or TSV ----
+
+// The direction a word names, if it is one of the rows'.
+bool rows_direction(const char* w, Direction* d) {
+  static constexpr struct {
+    const char* word;
+    Direction direction;
+  } kWords[] = {{"--to-csv", Direction::ToCsv},
+                {"--to-tsv", Direction::ToTsv},
+                {"--from-csv", Direction::FromCsv},
+                {"--from-tsv", Direction::FromTsv}};
+  for (const auto& k : kWords) {
+    if (strcmp(w, k.word) == 0) {
+      *d = k.direction;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads a word of the rows' options at argv[*i] (and its value). Returns
+// false when it is none of them or its value is missing.
+bool rows_option(int argc, char** argv, int* i, DelimitedOptions* r) {
+  const char* w = argv[*i];
+  const bool value = *i + 1 < argc;
+  if (strcmp(w, "--template") == 0 && value && r->layout == nullptr) {
+    r->layout = argv[++*i];
+  } else if (strcmp(w, "--column") == 0 && value) {
+    r->columns.push_back(argv[++*i]);
+  } else if (strcmp(w, "--comment") == 0 && value) {
+    r->comments.push_back(argv[++*i]);
+  } else if (strcmp(w, "--escape") == 0) {
+    r->escape = true;
+  } else if (strcmp(w, "--bom") == 0) {
+    r->bom = true;
+  } else if (strcmp(w, "--sjis") == 0) {
+    r->sjis = true;
+  } else if (strcmp(w, "--spreadsheet") == 0) {
+    r->spreadsheet = true;
+  } else if (strcmp(w, "--no-header") == 0) {
+    r->no_header = true;
+  } else if (strcmp(w, "--ignore-extra") == 0) {
+    r->ignore_extra = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Does each option of rows stand with a direction that takes it?
+bool rows_options_fit(const ConvOptions& o) {
+  const DelimitedOptions& r = o.rows;
+  const bool out = o.direction == Direction::ToCsv || o.direction == Direction::ToTsv;
+  const bool in = o.direction == Direction::FromCsv || o.direction == Direction::FromTsv;
+  const bool tsv = o.direction == Direction::ToTsv || o.direction == Direction::FromTsv;
+  if (!out && !in) {
+    return r.layout == nullptr && r.columns.empty() && r.comments.empty() && !r.escape && !r.bom &&
+           !r.sjis && !r.spreadsheet && !r.no_header && !r.ignore_extra;
+  }
+  if (o.in_place || (r.escape && !tsv)) return false;
+  if (out)
+    return r.comments.empty() && !r.ignore_extra && (r.layout == nullptr || r.columns.empty());
+  return r.columns.empty() && !r.bom && !r.spreadsheet;
+}
+
+}  // namespace
+
 ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o) {
   bool direction = false;
   int i = 1;
@@ -18,6 +87,12 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o) {
       if (direction) return ConvParse::Usage;
       direction = true;
       o->direction = w[5] == 'k' ? Direction::ToKivo : Direction::ToUtf8;
+    } else if (Direction d; rows_direction(w, &d)) {
+      if (direction) return ConvParse::Usage;
+      direction = true;
+      o->direction = d;
+    } else if (rows_option(argc, argv, &i, &o->rows)) {
+      // an option of rows, read with its value
     } else if (strcmp(w, "--crlf") == 0) {
       o->crlf = true;
     } else if (strcmp(w, "--strict") == 0) {
@@ -31,8 +106,9 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o) {
     }
   }
   o->first_file = i;
-  const bool to_utf8_only = o->crlf || o->strict;
-  if (!direction || (to_utf8_only && o->direction != Direction::ToUtf8) ||
+  const bool strict_takers = o->direction != Direction::ToKivo;
+  if (!direction || (o->crlf && o->direction != Direction::ToUtf8) ||
+      (o->strict && !strict_takers) || !rows_options_fit(*o) ||
       (o->in_place && (o->output != nullptr || i >= argc))) {
     return ConvParse::Usage;
   }

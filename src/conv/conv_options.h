@@ -1,11 +1,27 @@
-// The command line of kivoconv: the direction (--to-kivo or --to-utf8),
-// --crlf and --strict for --to-utf8, where the output goes (standard output,
-// -o OUT, or --in-place), -h; then the files.
+// The command line of kivoconv: the direction (--to-kivo, --to-utf8, or
+// rows: --to-csv, --to-tsv, --from-csv, --from-tsv), --crlf for --to-utf8,
+// --strict, the options of rows, where the output goes (standard output,
+// -o OUT, or --in-place for the recodings), -h; then the files.
 #pragma once
+
+#include <vector>
 
 namespace kivo {
 
-enum class Direction { ToKivo, ToUtf8 };
+enum class Direction { ToKivo, ToUtf8, ToCsv, ToTsv, FromCsv, FromTsv };
+
+// ---- Rows as CSV or TSV (--to-csv, --to-tsv, --from-csv, --from-tsv) ----
+struct DelimitedOptions {
+  const char* layout = nullptr;       // --template FILE
+  std::vector<const char*> columns;   // --column NAME=ADDRESS, as typed (--to-*)
+  std::vector<const char*> comments;  // --comment TEXT, as typed (--from-*)
+  bool escape = false;                // --escape (TSV)
+  bool bom = false;                   // --bom (--to-*)
+  bool sjis = false;                  // --sjis: code page 932 as stored, not UTF-8
+  bool spreadsheet = false;           // --spreadsheet (--to-*): --bom and "'" before formulas
+  bool no_header = false;             // --no-header
+  bool ignore_extra = false;          // --ignore-extra (--from-*)
+};
 
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
@@ -14,6 +30,7 @@ struct ConvOptions {
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
   int first_file = 0;
+  DelimitedOptions rows;
 };
 
 enum class ConvParse { Run, Help, Usage };
