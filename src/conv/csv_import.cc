@@ -279,25 +279,34 @@ bool Importer::run(Pass& pass, InStream& in) {
 void Importer::take_header(Pass& pass, const std::vector<std::string>& cells, bool convert) {
   const CellConversion cc{s_, table_, *to_sjis_, single_unicode_};
   std::vector<std::string> names(cells.size());
-  std::unordered_map<std::string_view, size_t> column_of;
+  bool mapped = true;
   for (size_t k = 0; k < cells.size(); ++k) {
-    const int64_t column = static_cast<int64_t>(k) + 1;
     auto report = [&](Level level, const char* m, int64_t a, std::string_view text) {
-      pass.finding(column, level, m, a, 0, text);
+      pass.finding(static_cast<int64_t>(k) + 1, level, m, a, 0, text);
     };
-    if (convert ? !cc.convert(cells[k], &names[k], report) : (names[k] = cells[k], false)) continue;
+    if (!convert) {
+      names[k] = cells[k];
+    } else if (!cc.convert(cells[k], &names[k], report)) {
+      mapped = false;
+    }
   }
+  std::unordered_map<std::string_view, size_t> column_of;
   for (size_t k = 0; k < names.size(); ++k) {
     if (!column_of.emplace(names[k], k).second) {
       pass.finding(static_cast<int64_t>(k) + 1, Level::Error, kSameColumn, 0, 0, names[k]);
     }
   }
-  if (s_.layout == nullptr) pass.implicit = rows::single_line_template(names);
-  const rows::Template& t = s_.layout != nullptr ? *s_.layout : pass.implicit;
-  std::vector<bool> used(names.size(), false);
-  bool mapped = true;
   pass.cell_of.clear();
-  for (const rows::TemplateLine& tl : t.lines) {
+  pass.columns = names.size();
+  if (s_.layout == nullptr) {
+    // One record line of every cell, in the columns' order.
+    pass.implicit = rows::single_line_template(names);
+    for (size_t k = 0; k < names.size(); ++k) pass.cell_of.push_back(k);
+    pass.columns_known = mapped;
+    return;
+  }
+  std::vector<bool> used(names.size(), false);
+  for (const rows::TemplateLine& tl : s_.layout->lines) {
     for (const std::string& name : tl.names) {
       auto at = column_of.find(name);
       if (at == column_of.end()) {
@@ -310,16 +319,17 @@ void Importer::take_header(Pass& pass, const std::vector<std::string>& cells, bo
     }
   }
   for (size_t k = 0; k < names.size() && !s_.ignore_extra; ++k) {
-    if (!used[k])
+    if (!used[k]) {
       pass.finding(static_cast<int64_t>(k) + 1, Level::Error, kExtraColumn, 0, 0, names[k]);
+    }
   }
-  pass.columns = names.size();
   pass.columns_known = mapped;
 }
 
 void Importer::take_row(Pass& pass, const std::vector<std::string>& cells) {
-  if (pass.err != nullptr && ++records_ == kMostRecords + 1)
+  if (pass.err != nullptr && ++records_ == kMostRecords + 1) {
     pass.finding(1, Level::Error, kTooMany);
+  }
   if (cells.size() != pass.columns) {
     const size_t column = cells.size() < pass.columns ? cells.size() : pass.columns;
     pass.finding(static_cast<int64_t>(column) + 1, Level::Error, kCellCount,

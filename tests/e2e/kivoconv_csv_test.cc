@@ -1,0 +1,229 @@
+// kivoconv --from-csv/--from-tsv and --to-csv/--to-tsv end to end: the KIVO
+// file an import writes byte for byte (and kivocheck finds no error in it),
+// every refusal with its row and column and nothing written, the rows an
+// export writes, and both directions through one template.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/text.h"
+
+namespace kivo::test {
+namespace {
+
+const std::string kLibraryTemplate =
+    "{書名} {著者} {分類} {年}\nﾖﾐ {読み}\n出版 {出版社}\n注記 {備考*}\n";
+
+Result conv(std::map<std::string, std::string> files, std::vector<std::string> args,
+            std::vector<std::string> env = {}) {
+  return run({.files = files, .args = args, .env = env, .program = kKivoconv});
+}
+
+// kivocheck finds nothing to report in a file that an import wrote.
+void expect_kivocheck_passes(const std::string& kivo_file) {
+  Result r = run({.files = {{"K.TXT", kivo_file}}, .args = {"K.TXT"}, .program = kKivocheck});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+}
+
+// An import of `files` with `args`: its output, checked by kivocheck when
+// the import passed.
+Result import(std::map<std::string, std::string> files, std::vector<std::string> args) {
+  Result r = conv(files, args);
+  if (r.status == 0) expect_kivocheck_passes(r.out);
+  return r;
+}
+
+std::string finding(const char* file, int row, int column, const char* level,
+                    const std::string& message) {
+  return concat(std::string(file), ":", std::to_string(row), ":", std::to_string(column), ": ",
+                std::string(level), ": ", sjis(message), "\n");
+}
+
+// ---- --from-csv, --from-tsv ----
+
+TEST(FromCsv, ASpreadsheetFileThroughTheLibraryTemplate) {
+  // As a spreadsheet program saves it: a BOM, CR LF, a cell with line ends
+  // quoted, quotes doubled, an empty cell at the end of a row.
+  const std::string csv =
+      "\xEF\xBB\xBF書名,著者,分類,年,読み,出版社,備考\r\n"
+      "吾輩は猫である,夏目漱石,913.6,1905,ﾜｶﾞﾊｲﾊﾈｺﾃﾞｱﾙ,岩波書店,\r\n"
+      "\"坊っちゃん\",夏目漱石,913.6,\"1906  \",ﾎﾞｯﾁｬﾝ,,\"2冊所蔵\n棚に \"\"青\"\"\"\r\n";
+  Result r = conv({{"t.txt", kLibraryTemplate}, {"a.csv", csv}},
+                  {"--from-csv", "--template", "t.txt", "--comment", "蔵書目録", "a.csv"},
+                  {"KIVO_CHARSET=utf-8"});
+  expect_kivocheck_passes(r.out);
+  expect_output(r, sj("蔵書目録\n"
+                      "@吾輩は猫である 夏目漱石 913.6 1905\n"
+                      "ﾖﾐ ﾜｶﾞﾊｲﾊﾈｺﾃﾞｱﾙ\n"
+                      "出版 岩波書店\n"
+                      "@坊っちゃん 夏目漱石 913.6 1906  \n"
+                      "ﾖﾐ ﾎﾞｯﾁｬﾝ\n"
+                      "注記 2冊所蔵\n"
+                      "注記 棚に \"青\"\n"));
+}
+
+TEST(FromCsv, WithoutATemplateEachRowIsARecordLine) {
+  Result r = import({{"a.csv", "a,b,c\nx,y,z\n1,,\n"}}, {"--from-csv", "a.csv"});
+  expect_output(r, sj("@x y z\n@1\n"));
+  r = import({{"a.csv", "x,y\n"}}, {"--from-csv", "--no-header", "a.csv"});
+  expect_output(r, sj("@x y\n"));
+  // Without a header the columns are 1, 2, ...
+  r = import({{"t.txt", "{2} {1}\n"}, {"a.csv", "x,y\n"}},
+             {"--from-csv", "--no-header", "--template", "t.txt", "a.csv"});
+  expect_output(r, sj("@y x\n"));
+}
+
+TEST(FromCsv, ExtraColumnsAndOtherInputs) {
+  std::map<std::string, std::string> files = {
+      {"t.txt", "{a}\n"}, {"a.csv", "a,b\n1,2\n"}, {"b.csv", "b,a\n3,4\n"}};
+  Result r = import(files, {"--from-csv", "--template", "t.txt", "a.csv"});
+  expect_output(r, "",
+                finding("a.csv", 1, 2, "error",
+                        "列 b はテンプレートにありません (--ignore-extra で除けます)"),
+                1);
+  r = import(files, {"--from-csv", "--template", "t.txt", "--ignore-extra", "a.csv", "b.csv"});
+  expect_output(r, sj("@1\n@4\n"));
+}
+
+TEST(FromTsv, EscapesUndoneByCharacters) {
+  // ソ is 0x83 0x5C: its trail byte is no backslash, so "\\t" after it is
+  // a TAB (a last cell may hold one).
+  const std::map<std::string, std::string> files = {{"t.txt", "{a}\nR {b*}\n"},
+                                                    {"a.tsv", "a\tb\nソ\\tx\tl1\\nl2\\\\\n"}};
+  Result r = import(files, {"--from-tsv", "--escape", "--template", "t.txt", "a.tsv"});
+  expect_output(r, sj("@ソ\tx\nR l1\nR l2\\\n"));
+  r = import(files, {"--from-tsv", "--template", "t.txt", "a.tsv"});
+  expect_output(r, sj("@ソ\\tx\nR l1\\nl2\\\\\n"));
+  r = import({{"a.tsv", "a\tb\nx\\ny\tz\n"}}, {"--from-tsv", "--escape", "a.tsv"});
+  expect_output(r, "", finding("a.tsv", 2, 1, "error", "セルに改行 (CR か LF) があります"), 1);
+}
+
+TEST(FromCsv, ShiftJisInput) {
+  Result r =
+      import({{"a.csv", sjis("名,読み\r\n雪国,ﾕｷｸﾞﾆ\r\n")}}, {"--from-csv", "--sjis", "a.csv"});
+  expect_output(r, sj("@雪国 ﾕｷｸﾞﾆ\n"));
+  r = import({{"a.csv", "a,b\r\nx,\x81\x20\r\n"}}, {"--from-csv", "--sjis", "a.csv"});
+  expect_output(r, "",
+                finding("a.csv", 2, 2, "error", "0x81 0x20 は Shift-JIS の文字ではありません"), 1);
+}
+
+TEST(FromCsv, EveryRefusalWithItsRowAndColumn) {
+  struct Case {
+    const char* what;
+    std::string tmpl;  // empty: no template
+    std::string csv;
+    std::string err;  // the findings, UTF-8, without the file name
+  };
+  const Case cases[] = {
+      {"more cells than the header", "", "a,b\nx,y,z\n",
+       "2:3: error: セルが 3 個あります (見出しは 2 個)"},
+      {"fewer cells", "", "a,b\nx\n", "2:2: error: セルが 1 個あります (見出しは 2 個)"},
+      {"an empty line", "", "a\n\nx\n", "2:1: error: セルが 0 個あります (見出しは 1 個)"},
+      {"a column name twice", "", "a,a\nx,y\n", "1:2: error: 列の名前 a が 2 度あります"},
+      {"a template name without a column", "{a} {c}\n", "a,b\nx,y\n",
+       "1:1: error: テンプレートの名前 c の列がありません\n"
+       "a.csv:1:2: error: 列 b はテンプレートにありません (--ignore-extra で除けます)"},
+      {"a blank in a first cell", "", "a,b\nx y,z\n",
+       "2:1: error: 行の最後でないセルに区切りがあります"},
+      {"a TAB in a first cell", "", "a,b\n\"x\ty\",z\n",
+       "2:1: error: 行の最後でないセルに区切りがあります"},
+      {"leading blanks of a last cell", "", "a,b\nx, z\n",
+       "2:2: error: セルが空白で始まっています (区切りに紛れます)"},
+      {"leading blanks after a label", "{a}\nL {b}\n", "a,b\nx, z\n",
+       "2:2: error: セルが空白で始まっています (区切りに紛れます)"},
+      {"an empty cell before a value", "", "a,b,c\nx,,z\n",
+       "2:2: error: 空のセルの後に空でないセルがあります"},
+      {"a line end", "", "a,b\nx,\"y\r\nz\"\n", "2:2: error: セルに改行 (CR か LF) があります"},
+      {"an empty repeated value", "{a}\nR {b*}\n", "a,b\nx,\"1\n\n2\"\n",
+       "2:2: error: 繰り返しのセルに空の値があります"},
+      {"no Shift-JIS form", "", "a\n€\n", "2:1: error: U+20AC には Shift-JIS の形がありません"},
+      {"not UTF-8", "", "a\nx\xFF\n", "2:1: error: 0xFF は UTF-8 の文字になりません"},
+      {"a quote after a quoted cell", "", "a,b\n\"x\"y,z\n",
+       "2:1: error: 引用符で閉じたセルの後に文字があります"},
+      {"a quote not closed", "", "a,b\nx,\"y\n", "2:2: error: 引用符が閉じていません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> files = {{"a.csv", c.csv}};
+    std::vector<std::string> args = {"--from-csv", "-o", "OUT", "a.csv"};
+    if (!c.tmpl.empty()) {
+      files["t.txt"] = c.tmpl;
+      args = {"--from-csv", "-o", "OUT", "--template", "t.txt", "a.csv"};
+    }
+    Result r = conv(files, args);
+    expect_output(r, "", sjis(concat(std::string("a.csv:"), c.err, std::string("\n"))), 1);
+    EXPECT_EQ(r.files.count("OUT"), 0u);
+  }
+}
+
+TEST(FromCsv, TenFindingsAFileThenTheirCount) {
+  std::string csv = "a,b\n";
+  for (int i = 0; i < 13; ++i) csv += "x y,z\n";
+  Result r = conv({{"a.csv", csv}, {"b.csv", "a,b\n1,2,3\n"}}, {"--from-csv", "a.csv", "b.csv"});
+  std::string err;
+  for (int row = 2; row <= 11; ++row) {
+    err += finding("a.csv", row, 1, "error", "行の最後でないセルに区切りがあります");
+  }
+  err += sjis("a.csv: ほかに 3 件の指摘があります\n");
+  err += finding("b.csv", 2, 3, "error", "セルが 3 個あります (見出しは 2 個)");
+  expect_output(r, "", err, 1);
+}
+
+TEST(FromCsv, MoreRecordsThanKivoReads) {
+  std::string csv = "a\n";
+  for (int i = 0; i < 10000; ++i) csv += "x\n";
+  Result r = conv({{"a.csv", csv}, {"b.csv", "a\ny\n"}}, {"--from-csv", "a.csv", "b.csv"});
+  expect_output(
+      r, "", finding("b.csv", 2, 1, "error", "レコードが 10000 件を超えます (kivo が読めません)"),
+      1);
+  r = conv({{"a.csv", csv}}, {"--from-csv", "a.csv"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.size(), 10000u * 4);
+}
+
+TEST(FromCsv, Comments) {
+  const std::map<std::string, std::string> files = {{"a.csv", "a\nx\n"}};
+  Result r = import(files, {"--from-csv", "--comment", "one", "--comment", "two", "a.csv"});
+  expect_output(r, sj("one\ntwo\n@x\n"));
+  for (const char* bad : {"@x", "#INDEX", "#INDEX 3"}) {
+    r = conv(files, {"--from-csv", "--comment", bad, "a.csv"});
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+  }
+  r = conv(files, {"--from-csv", "--comment", "@x", "a.csv"});
+  expect_output(r, "",
+                sjis("kivoconv: --comment: レコードマークで始まる行はコメントになりません\n"), 1);
+  r = conv(files, {"--from-csv", "--comment", "#INDEX", "a.csv"});
+  expect_output(r, "",
+                sjis("kivoconv: --comment: #INDEX で始まる行は kivo -i が目次とみなします\n"), 1);
+}
+
+TEST(FromCsv, ATemplateRefusedWithItsLineAndColumn) {
+  Result r = conv({{"t.txt", "{a} {b}\nﾖﾐ{c}\n"}, {"a.csv", "a,b,c\n"}},
+                  {"--from-csv", "--template", "t.txt", "a.csv"});
+  expect_output(r, "", finding("t.txt", 2, 3, "error", "ラベルと {名前} の間に区切りがありません"),
+                1);
+  r = conv({{"a.csv", "a\n"}}, {"--from-csv", "--template", "none.txt", "a.csv"});
+  expect_output(r, "", sjis("kivoconv: ファイル none.txt がオープンできません\n"), 2);
+}
+
+TEST(FromCsv, OneWayCharactersAreWarned) {
+  // U+2016 is stored as 0x8161, which comes back as U+2225; U+00A5 as 0x5C.
+  Result r = conv({{"a.csv", "a,b\n‖,¥\n"}}, {"--from-csv", "a.csv"});
+  expect_output(r, "@\x81\x61 \\\r\n",
+                concat(finding("a.csv", 2, 1, "warning",
+                               "U+2016 -> U+2225 は Shift-JIS から戻すと別の文字になります"),
+                       finding("a.csv", 2, 2, "warning",
+                               "U+00A5 -> U+005C は Shift-JIS から戻すと別の文字になります")));
+  r = conv({{"a.csv", "a\n‖\n"}}, {"--from-csv", "--strict", "a.csv"});
+  expect_output(
+      r, "",
+      finding("a.csv", 2, 1, "error", "U+2016 -> U+2225 は Shift-JIS から戻すと別の文字になります"),
+      1);
+}
+
+}  // namespace
+}  // namespace kivo::test
