@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/field_split.h"
 #include "options/options.h"
 #include "rows/record_row.h"
 
@@ -72,9 +71,5 @@ SelectionEnd select_rows(const SelectionInputs& inputs, CharsetRule& charset, Ou
 // last byte a lead byte that the mark's own reading leaves open) or holds a
 // CR or an LF.
 bool mark_splits_lines(std::string_view mark);
-
-// The fields of a row's line by kivo's field rule (see data/field_split.h):
-// split_fields(line, separator, &fields).
-using kivo::split_fields;
 
 }  // namespace kivo::rows
