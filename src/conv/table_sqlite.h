@@ -33,7 +33,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace kivo::rows {
+namespace kivo {
 
 // What is asked for. Names are UTF-8.
 struct SqliteTarget {
@@ -126,4 +126,4 @@ class SqliteExport {
   std::string temp_name_;  // the new database until it is placed
 };
 
-}  // namespace kivo::rows
+}  // namespace kivo

@@ -2,7 +2,7 @@
 // sqlite3 program: what a table holds (NULL apart from ''), the full-text
 // table and its queries, the names refused, what --replace may drop, and a
 // database left as it was (by its dump) after each refusal or failure.
-#include "rows/sqlite_export.h"
+#include "conv/table_sqlite.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,7 +13,7 @@
 #include "support/e2e.h"
 #include "support/scratch.h"
 
-namespace kivo::rows {
+namespace kivo {
 namespace {
 
 using test::ScratchFolder;
@@ -314,4 +314,4 @@ TEST(SqliteExport, NotADatabaseIsRefusedUntouched) {
 }
 
 }  // namespace
-}  // namespace kivo::rows
+}  // namespace kivo

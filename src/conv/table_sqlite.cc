@@ -1,4 +1,4 @@
-#include "rows/sqlite_export.h"
+#include "conv/table_sqlite.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 
 #include "edge/overwrite.h"
 
-namespace kivo::rows {
+namespace kivo {
 
 namespace {
 
@@ -428,4 +428,4 @@ void SqliteExport::close() {
   db_ = nullptr;
 }
 
-}  // namespace kivo::rows
+}  // namespace kivo
