@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conv/conv_options.h"
+#include "conv/csv_export.h"
 #include "conv/csv_import.h"
 #include "conv/recode.h"
 #include "data/byte_stream.h"
@@ -19,7 +20,11 @@
 #include "edge/standard_words.h"
 #include "edge/tool_messages.h"
 #include "edge/value_conversion.h"
+#include "options/options.h"
+#include "rows/columns.h"
+#include "rows/row_spool.h"
 #include "rows/row_template.h"
+#include "rows/selection.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
 
@@ -305,6 +310,156 @@ bool import_comments(const ConvOptions& o, std::string_view mark, CharsetRule& c
   return true;
 }
 
+// Does `output` name one of the files named as inputs? An export would
+// put its rows in place of that data file.
+bool output_is_an_input(const char* output, int first, int argc, char** argv) {
+  struct stat out;
+  if (output == nullptr || stat(output, &out) != 0) return false;
+  for (int i = first; i < argc; ++i) {
+    struct stat in;
+    if (stat(argv[i], &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) return true;
+  }
+  return false;
+}
+
+// The columns of an export: the template's, the --column words' (false
+// after the usage text when one is no column), or none yet (the default
+// columns, learnt from the rows).
+bool export_columns(const ConvOptions& o, const rows::Template* layout, CharsetRule& charset,
+                    OutStream& err, std::vector<rows::Column>* columns) {
+  if (layout != nullptr) {
+    *columns = rows::template_columns(*layout);
+    return true;
+  }
+  ValueConversion values(charset);
+  for (const char* typed : o.rows.columns) {
+    const char* word = values.convert(const_cast<char*>(typed));
+    if (word == nullptr) {
+      report_tool_error(err, kProgram, ToolError::CannotConvert, typed);
+      return false;
+    }
+    rows::Column c;
+    if (!rows::parse_column(word, &c)) {
+      print_conv_usage(err);
+      return false;
+    }
+    columns->push_back(std::move(c));
+  }
+  return true;
+}
+
+// Hands each selected record to the export, or, for the default columns,
+// learns them from it and keeps it for the second pass.
+class ExportSink final : public rows::RowSink {
+ public:
+  ExportSink(Exporter* exporter, rows::DefaultColumns* learner, rows::RowSpool* spool)
+      : exporter_(exporter), learner_(learner), spool_(spool) {}
+  bool input(const rows::InputHeader&) override { return true; }
+  bool record(const rows::RecordRow& row) override {
+    if (exporter_ != nullptr) return exporter_->row(row);
+    learner_->learn(row);
+    spool_->add(row);
+    return true;
+  }
+
+ private:
+  Exporter* exporter_;
+  rows::DefaultColumns* learner_;
+  rows::RowSpool* spool_;
+};
+
+int selection_status(rows::SelectionEnd end, const Exporter& exporter) {
+  switch (end) {
+    case rows::SelectionEnd::Done:
+    case rows::SelectionEnd::Stopped:
+      return exporter.refused() ? 1 : 0;
+    case rows::SelectionEnd::Refused:
+      return 1;
+    case rows::SelectionEnd::Failed:
+      return 2;
+  }
+  return 2;
+}
+
+// --to-csv, --to-tsv.
+int run_export(const ConvOptions& o, const Cp932Table& table, CharsetRule& charset, int argc,
+               char** argv, OutStream& err) {
+  const Options selection;  // every record, kivo's defaults
+  const std::optional<std::string> stdin_name;
+  rows::SelectionInputs inputs{selection, stdin_name, {}, kProgram};
+  for (int i = o.first_file; i < argc; ++i) inputs.files.push_back(argv[i]);
+  ExportSettings s;
+  s.format.tsv = o.direction == Direction::ToTsv;
+  s.format.escape = o.rows.escape;
+  s.format.spreadsheet = o.rows.spreadsheet;
+  s.sjis = o.rows.sjis;
+  s.bom = o.rows.bom || o.rows.spreadsheet;
+  s.no_header = o.rows.no_header;
+  s.strict = o.strict;
+  s.separator = selection.syntax.separator;
+  rows::Template layout;
+  if (o.rows.layout != nullptr) {
+    const int status =
+        load_layout(o.rows.layout, selection.syntax.record_mark, s.separator, err, &layout);
+    if (status != 0) return status;
+    s.layout = &layout;
+  }
+  std::vector<rows::Column> columns;
+  if (!export_columns(o, s.layout, charset, err, &columns)) return 2;
+  if (output_is_an_input(o.output, o.first_file, argc, argv)) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, o.output);
+    return 2;
+  }
+  // The default columns come from every selected record: a first pass
+  // learns them and keeps the rows in a temporary file for the second.
+  std::unique_ptr<rows::RowSpool> spool;
+  if (s.layout == nullptr && columns.empty()) {
+    spool = rows::RowSpool::open();
+    if (!spool) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, "$TMPDIR");
+      return 2;
+    }
+    rows::DefaultColumns learner(s.separator);
+    ExportSink learning(nullptr, &learner, spool.get());
+    const rows::SelectionEnd end = rows::select_rows(inputs, charset, err, learning);
+    if (end == rows::SelectionEnd::Refused) return 1;
+    if (end == rows::SelectionEnd::Failed) return 2;
+    if (!spool->rewind()) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, "$TMPDIR");
+      return 2;
+    }
+    columns = learner.columns();
+  }
+  std::vector<Input> none;
+  return write_to(o.output, none, err, [&](OutStream& out, std::string_view name) {
+    std::unique_ptr<Exporter> exporter = Exporter::open(s, table, columns, out, err);
+    if (!exporter) {
+      report_tool_error(err, kProgram, ToolError::NoCp932);
+      return 2;
+    }
+    exporter->start();
+    int status = 0;
+    if (spool) {
+      rows::RecordRow row;
+      while (spool->next(&row) && exporter->row(row)) {
+      }
+      status = exporter->refused() ? 1 : 0;
+      if (spool->failed()) {
+        report_tool_error(err, kProgram, ToolError::ReadFailed, "$TMPDIR");
+        status = 2;
+      }
+    } else {
+      ExportSink sink(exporter.get(), nullptr, nullptr);
+      status = selection_status(rows::select_rows(inputs, charset, err, sink), *exporter);
+    }
+    if (!out.close() && status == 0) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, name);
+      status = 2;
+    }
+    return status;
+  });
+}
+
 // --from-csv, --from-tsv.
 int run_import(const ConvOptions& o, const Cp932Table& table, CharsetRule& charset, int argc,
                char** argv, OutStream& err) {
@@ -384,6 +539,9 @@ int run_kivoconv(int argc, char** argv) {
   if (table &&
       (options.direction == Direction::FromCsv || options.direction == Direction::FromTsv)) {
     return run_import(options, *table, charset, argc, argv, err);
+  }
+  if (table && (options.direction == Direction::ToCsv || options.direction == Direction::ToTsv)) {
+    return run_export(options, *table, charset, argc, argv, err);
   }
   std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo
                                                  ? TextConverter::open("CP932", "UTF-8")
