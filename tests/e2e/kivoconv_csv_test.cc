@@ -4,6 +4,8 @@
 // export writes, and both directions through one template.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,150 @@ TEST(FromCsv, OneWayCharactersAreWarned) {
       r, "",
       finding("a.csv", 2, 1, "error", "U+2016 -> U+2225 は Shift-JIS から戻すと別の文字になります"),
       1);
+}
+
+}  // namespace
+}  // namespace kivo::test
+
+namespace kivo::test {
+namespace {
+
+// ---- --to-csv, --to-tsv ----
+
+const std::string kSmall =
+    sj("comment\n"
+       "@a b  c d\n"
+       "x 1\n"
+       "y two words\n"
+       "@e\n"
+       "x 2\n"
+       "x 3\n");
+
+TEST(ToCsv, DefaultColumns) {
+  Result r = conv({{"S.TXT", kSmall}}, {"--to-csv", "S.TXT"});
+  const std::string want = "1.1,1.2,1.3,1.4,x,y\r\na,b,c,d,1,two words\r\ne,,,,\"2\n3\",\r\n";
+  expect_output(r, want);
+  // Standard input, piped: learnt in a first pass, written in a second.
+  r = run({.args = {"--to-csv"}, .stdin_kind = Stdin::Pipe, .input = kSmall, .program = kKivoconv});
+  expect_output(r, want);
+}
+
+TEST(ToCsv, Columns) {
+  Result r = conv({{"S.TXT", kSmall}},
+                  {"--to-csv", "--column", "k=1.1", "--column", "rest=1.2-", "--column", "x=/x/2",
+                   "--column", "no=/z/2", "--column", "l2=2", "--column", "f=@file", "--column",
+                   "n=@record", "--column", "line=@line", "S.TXT"});
+  expect_output(r,
+                "k,rest,x,no,l2,f,n,line\r\n"
+                "a,b  c d,1,,x 1,S.TXT,0,2\r\n"
+                "e,,2,,x 2,S.TXT,1,5\r\n");
+  r = conv({{"S.TXT", kSmall}}, {"--to-tsv", "--no-header", "--column", "y=/y/2-", "S.TXT"});
+  expect_output(r, "two words\n\n");
+  for (const char* bad : {"a=0", "a=1.0", "a=/x/0", "=1", "a=1.", "a=/x"}) {
+    r = conv({{"S.TXT", kSmall}}, {"--to-csv", "--column", bad, "S.TXT"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+  }
+}
+
+TEST(ToCsv, UsageErrors) {
+  const std::vector<std::vector<std::string>> words = {
+      {"--to-csv", "--escape"},       {"--to-csv", "--template", "t", "--column", "a=1"},
+      {"--to-csv", "--comment", "x"}, {"--to-csv", "--ignore-extra"},
+      {"--to-csv", "--in-place"},     {"--from-csv", "--column", "a=1"},
+      {"--from-csv", "--bom"},        {"--from-csv", "--spreadsheet"},
+      {"--to-kivo", "--sjis"},        {"--to-csv", "--from-csv"},
+      {"--to-csv", "--template"},
+  };
+  for (std::vector<std::string> args : words) {
+    if (args.back() != "--template") args.push_back("S.TXT");
+    Result r = conv({{"S.TXT", kSmall}}, args);
+    EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(ToCsv, QuotingEncodingsAndSpreadsheets) {
+  const std::map<std::string, std::string> files = {
+      {"Q.TXT", sj("@=1+1 say,\"hi\" -x\n@ソ表 @y\n")}};
+  Result r = conv(files, {"--to-csv", "--no-header", "Q.TXT"});
+  expect_output(r, "=1+1,\"say,\"\"hi\"\"\",-x\r\nソ表,@y,\r\n");
+  r = conv(files, {"--to-csv", "--no-header", "--bom", "Q.TXT"});
+  expect_output(r, "\xEF\xBB\xBF=1+1,\"say,\"\"hi\"\"\",-x\r\nソ表,@y,\r\n");
+  r = conv(files, {"--to-csv", "--no-header", "--spreadsheet", "Q.TXT"});
+  expect_output(r, "\xEF\xBB\xBF'=1+1,\"say,\"\"hi\"\"\",'-x\r\nソ表,'@y,\r\n");
+  r = conv(files, {"--to-csv", "--no-header", "--sjis", "Q.TXT"});
+  expect_output(r, sjis("=1+1,\"say,\"\"hi\"\"\",-x\r\nソ表,@y,\r\n"));
+}
+
+TEST(ToTsv, LineEndsAndTabsRefusedUnlessEscaped) {
+  const std::map<std::string, std::string> files = {{"T.TXT", sj("@a\tb ソ\\\n")}};
+  Result r = conv(files, {"--to-tsv", "--column", "all=1", "-o", "OUT", "T.TXT"});
+  expect_output(
+      r, "", sjis("T.TXT:1:1: error: 列 all のセルに TAB か改行があります (--escape で書けます)\n"),
+      1);
+  EXPECT_EQ(r.files.count("OUT"), 0u);
+  r = conv(files, {"--to-tsv", "--escape", "--column", "all=1", "--column", "b=1.3", "T.TXT"});
+  expect_output(r, "all\tb\na\\tb ソ\\\\\tソ\\\\\n");
+}
+
+TEST(ToCsv, BytesThatAreNoCharactersStopTheExport) {
+  Result r = conv({{"B.TXT",
+                    "@ok\r\n@a\x81\x20"
+                    "b\r\n"}},
+                  {"--to-csv", "--no-header", "B.TXT"});
+  expect_output(r, "ok\r\n",
+                sjis("B.TXT:2:1: error: 0x81 0x20 は Shift-JIS の文字ではありません\n"), 1);
+  // Kept as they stand with --sjis.
+  r = conv({{"B.TXT",
+             "@a\x81\x20"
+             "b\r\n"}},
+           {"--to-csv", "--no-header", "--sjis", "B.TXT"});
+  expect_output(r,
+                "a\x81\x20"
+                "b\r\n");
+}
+
+TEST(ToCsv, CharactersOfTwoFormsAreWarned) {
+  // 0xFA55 and 0xEEFA are one character; UTF-8 comes back as 0xFA55.
+  Result r = conv({{"W.TXT", "@\xEE\xFA\r\n"}}, {"--to-csv", "--no-header", "W.TXT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\xEF\xBF\xA4\r\n");
+  EXPECT_NE(r.err.find("W.TXT:1:1: warning: 0xEEFA"), std::string::npos) << r.err;
+  r = conv({{"W.TXT", "@\xEE\xFA\r\n"}}, {"--to-csv", "--strict", "--no-header", "W.TXT"});
+  EXPECT_EQ(r.status, 1);
+}
+
+// ---- Both ways ----
+
+std::string library() {
+  std::ifstream f(std::string(KIVO_SOURCE_DIR) + "/examples/library.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(CsvBothWays, TheLibraryThroughItsTemplateAndBack) {
+  const std::string lib = library();
+  const std::string layout = "{書名} {著者} {分類} {年}\nﾖﾐ {読み}\n出版 {出版社}\n注記 {備考}\n";
+  Result out = conv({{"LIBRARY.TXT", lib}, {"t.txt", layout}},
+                    {"--to-csv", "--template", "t.txt", "LIBRARY.TXT"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.err, "");
+  EXPECT_EQ(out.out.substr(0, 100),
+            std::string("書名,著者,分類,年,読み,出版社,備考\r\n吾輩は猫である,夏目漱石,913.6,1905,"
+                        "ﾜｶﾞﾊｲﾊﾈｺﾃﾞｱﾙ,岩波書店,\r\n")
+                .substr(0, 100));
+  // Its three comment lines come back through --comment.
+  std::vector<std::string> args = {"--from-csv", "--template", "t.txt"};
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t end = lib.find("\r\n", at);
+    args.push_back("--comment");
+    args.push_back(lib.substr(at, end - at));
+    at = end + 2;
+  }
+  args.push_back("L.CSV");
+  Result back = import({{"L.CSV", out.out}, {"t.txt", layout}}, args);
+  expect_output(back, lib);
 }
 
 }  // namespace
