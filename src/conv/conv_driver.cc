@@ -498,14 +498,10 @@ int run_import(const ConvOptions& o, const Cp932Table& table, CharsetRule& chars
   }
   if (status != 0) return status;
   return write_to(o.output, inputs, err, [&](OutStream& out, std::string_view name) {
-    importer->write_comments(out);
-    for (Input& input : inputs) {
-      input.in.seek(input.start);
-      if (!importer->write(input.in, out)) {
-        out.flush();
-        report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
-        return 2;
-      }
+    if (!importer->write(out)) {
+      out.flush();
+      report_tool_error(err, kProgram, ToolError::ReadFailed, "$TMPDIR");
+      return 2;
     }
     if (!out.close()) {
       report_tool_error(err, kProgram, ToolError::CannotWrite, name);

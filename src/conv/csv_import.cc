@@ -43,13 +43,6 @@ std::string byte_names(std::string_view bytes) {
   return s;
 }
 
-bool is_ascii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<uint8_t>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // What one pass over a file keeps: where it writes, its findings, the
@@ -95,12 +88,20 @@ std::unique_ptr<Importer> Importer::open(const ImportSettings& s, const Cp932Tab
   std::unique_ptr<SjisFromUtf8> to_sjis = SjisFromUtf8::open();
   std::unique_ptr<TextConverter> to_utf8 = TextConverter::open("UTF-8", "CP932");
   if (!to_sjis || !to_utf8) return nullptr;
-  return std::unique_ptr<Importer>(new Importer(s, table, std::move(to_sjis), std::move(to_utf8)));
+  const int fd = make_unnamed_temp();
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<Importer>(
+      new Importer(s, table, std::move(to_sjis), std::move(to_utf8), fd));
 }
 
 Importer::Importer(const ImportSettings& s, const Cp932Table& table,
-                   std::unique_ptr<SjisFromUtf8> to_sjis, std::unique_ptr<TextConverter> to_utf8)
-    : s_(s), table_(table), to_sjis_(std::move(to_sjis)) {
+                   std::unique_ptr<SjisFromUtf8> to_sjis, std::unique_ptr<TextConverter> to_utf8,
+                   int spool)
+    : s_(s),
+      table_(table),
+      to_sjis_(std::move(to_sjis)),
+      spool_fd_(spool),
+      spool_out_(std::make_unique<OutStream>(spool, true)) {
   std::string u;
   for (int b = 0; b < 256; ++b) {
     if (is_lead(static_cast<uint8_t>(b))) continue;
@@ -110,6 +111,33 @@ Importer::Importer(const ImportSettings& s, const Cp932Table& table,
     if (to_utf8->convert(&byte, 1, &u) == 1 && !u.empty() &&
         decode_utf8(reinterpret_cast<const uint8_t*>(u.data()), u.size(), &cp) > 0) {
       single_unicode_[b] = cp;
+    }
+  }
+  // The code of every character whose code comes back as itself: the one
+  // the C library gives for it.
+  sjis_of_ = std::make_unique<uint16_t[]>(0x10000);
+  for (int code = 0x8140; code <= 0xFCFC; ++code) {
+    const uint16_t c = static_cast<uint16_t>(code);
+    if (!is_lead(static_cast<uint8_t>(c >> 8)) || !is_trail(static_cast<uint8_t>(c & 0xFF)) ||
+        !table.assigned(c) || table.comes_back_as(c) != c) {
+      continue;
+    }
+    const uint32_t u = table.unicode_of(c);
+    if (u < 0x10000) sjis_of_[u] = c;
+  }
+  std::string back;
+  for (int b = 0x80; b < 0x100; ++b) {
+    const uint32_t u = single_unicode_[b];
+    if (u == 0 || u >= 0x10000 || is_lead(static_cast<uint8_t>(b))) continue;
+    std::string utf8;
+    to_utf8->convert(reinterpret_cast<const uint8_t*>(std::string(1, static_cast<char>(b)).data()),
+                     1, &utf8);
+    size_t taken = 0;
+    back.clear();
+    if (to_sjis_->convert(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), &back,
+                          &taken) == SjisFromUtf8::Stop::End &&
+        back.size() == 1 && static_cast<uint8_t>(back[0]) == b) {
+      sjis_of_[u] = static_cast<uint16_t>(b);
     }
   }
 }
@@ -125,6 +153,7 @@ struct CellConversion {
   const Cp932Table& table;
   SjisFromUtf8& to_sjis;
   const uint32_t* single_unicode;
+  const uint16_t* sjis_of;  // the code that comes back as each BMP character (0: none)
 
   template <typename Report>
   bool sjis_cell(std::string_view cell, std::string* out, Report report) const {
@@ -149,39 +178,49 @@ struct CellConversion {
   template <typename Report>
   bool utf8_cell(std::string_view cell, std::string* out, Report report) const {
     out->clear();
-    if (is_ascii(cell)) {
-      out->assign(cell);
-      return true;
-    }
     const uint8_t* p = reinterpret_cast<const uint8_t*>(cell.data());
-    size_t taken = 0;
-    if (to_sjis.convert(p, cell.size(), out, &taken) != SjisFromUtf8::Stop::End) {
-      uint32_t cp = 0;
-      if (decode_utf8(p + taken, cell.size() - taken, &cp) > 0) {
-        report(Level::Error, kNoForm, 0, unicode_name(cp));
-      } else {
-        report(Level::Error, kNotUtf8, p[taken], "");
-      }
-      return false;
-    }
-    // Each character against what its Shift-JIS code comes back as.
-    size_t j = 0;
+    const size_t n = cell.size();
     bool refused = false;
-    for (size_t i = 0; i < cell.size() && j < out->size();) {
+    std::string odd;
+    for (size_t i = 0; i < n;) {
+      size_t ascii = i;
+      while (ascii < n && p[ascii] < 0x80) ++ascii;
+      out->append(cell.substr(i, ascii - i));
+      i = ascii;
+      if (i == n) break;
       uint32_t cp = 0;
-      const int n = decode_utf8(p + i, cell.size() - i, &cp);
-      const uint8_t b = static_cast<uint8_t>((*out)[j]);
-      const bool two = is_lead(b) && j + 1 < out->size();
-      const uint32_t back = two ? table.unicode_of(static_cast<uint16_t>(
-                                      b << 8 | static_cast<uint8_t>((*out)[j + 1])))
-                                : single_unicode[b];
-      if (back != cp) {
-        report(s.strict ? Level::Error : Level::Warning, kOneWay, 0,
-               unicode_name(cp) + " -> " + unicode_name(back));
-        refused = refused || s.strict;
+      const int len = decode_utf8(p + i, n - i, &cp);
+      if (len <= 0) {
+        report(Level::Error, kNotUtf8, p[i], "");
+        return false;
       }
-      i += static_cast<size_t>(n > 0 ? n : 1);
-      j += two ? 2 : 1;
+      const uint16_t code = cp < 0x10000 ? sjis_of[cp] : 0;
+      if (code != 0) {
+        if (code > 0xFF) out->push_back(static_cast<char>(code >> 8));
+        out->push_back(static_cast<char>(code & 0xFF));
+        i += static_cast<size_t>(len);
+        continue;
+      }
+      // No code comes back as this character: what the C library makes of
+      // it, if anything, is a character of one way.
+      odd.clear();
+      size_t taken = 0;
+      if (to_sjis.convert(p + i, static_cast<size_t>(len), &odd, &taken) !=
+              SjisFromUtf8::Stop::End ||
+          odd.empty()) {
+        report(Level::Error, kNoForm, 0, unicode_name(cp));
+        return false;
+      }
+      const uint8_t b = static_cast<uint8_t>(odd[0]);
+      const uint32_t back =
+          odd.size() == 2
+              ? table.unicode_of(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(odd[1])))
+              : single_unicode[b];
+      report(s.strict ? Level::Error : Level::Warning, kOneWay, 0,
+             unicode_name(cp) + " -> " + unicode_name(back));
+      refused = refused || s.strict;
+      out->append(odd);
+      i += static_cast<size_t>(len);
     }
     return !refused;
   }
@@ -213,6 +252,7 @@ void Importer::write_comments(OutStream& out) const {
 bool Importer::check(InStream& in, std::string_view name, OutStream& err, bool* read_failed) {
   Pass pass;
   pass.err = &err;
+  pass.out = spool_out_.get();
   pass.name = name;
   const bool read = run(pass, in);
   *read_failed = !read;
@@ -228,10 +268,15 @@ bool Importer::check(InStream& in, std::string_view name, OutStream& err, bool* 
   return read && pass.errors == 0;
 }
 
-bool Importer::write(InStream& in, OutStream& out) {
-  Pass pass;
-  pass.out = &out;
-  return run(pass, in);
+bool Importer::write(OutStream& out) {
+  write_comments(out);
+  if (!spool_out_->flush()) return false;
+  InStream in(spool_fd_, 0, false);
+  for (std::span<const uint8_t> w = in.window(); !w.empty(); w = in.window()) {
+    out.write(w.data(), w.size());
+    in.advance(w.size());
+  }
+  return !in.failed();
 }
 
 bool Importer::run(Pass& pass, InStream& in) {
@@ -277,7 +322,7 @@ bool Importer::run(Pass& pass, InStream& in) {
 }
 
 void Importer::take_header(Pass& pass, const std::vector<std::string>& cells, bool convert) {
-  const CellConversion cc{s_, table_, *to_sjis_, single_unicode_};
+  const CellConversion cc{s_, table_, *to_sjis_, single_unicode_, sjis_of_.get()};
   std::vector<std::string> names(cells.size());
   bool mapped = true;
   for (size_t k = 0; k < cells.size(); ++k) {
@@ -337,7 +382,7 @@ void Importer::take_row(Pass& pass, const std::vector<std::string>& cells) {
     return;
   }
   if (!pass.columns_known) return;
-  const CellConversion cc{s_, table_, *to_sjis_, single_unicode_};
+  const CellConversion cc{s_, table_, *to_sjis_, single_unicode_, sjis_of_.get()};
   const rows::Template& t = s_.layout != nullptr ? *s_.layout : pass.implicit;
   pass.converted.resize(pass.cell_of.size());
   pass.placed.resize(pass.cell_of.size());

@@ -1,8 +1,9 @@
 // kivoconv --from-csv and --from-tsv: a KIVO file (Shift-JIS, CR LF) made
-// from the rows of CSV or TSV files, in two passes over each file like the
-// recodings: the check, which reports every row and cell that would be
-// refused (up to 10 findings a file, then their count) and writes nothing,
-// then, once every file passed, the writing. The first row names the columns
+// from the rows of CSV or TSV files. One pass over each file reports every
+// row and cell that would be refused (up to 10 findings a file, then their
+// count) and keeps the records it makes in an unnamed temporary file; once
+// every file passed, they are copied to the output, so that nothing is
+// written when anything is refused. The first row names the columns
 // (--no-header: 1, 2, ...); a template (rows/row_template.h) says which
 // line each column's cell goes to, and without one each row is one record
 // line of its cells joined by the separator. What would not come back as it
@@ -43,21 +44,21 @@ class Importer {
   // Null when the C library cannot convert code page 932.
   static std::unique_ptr<Importer> open(const ImportSettings& s, const Cp932Table& table);
 
-  // The check of one file, shown as `name`. Returns true iff nothing in it
-  // is refused; sets *read_failed when a read failed. Counts its records
-  // toward the limit of one output file.
+  // The check of one file, shown as `name`, which also makes its records.
+  // Returns true iff nothing in it is refused; sets *read_failed when a
+  // read failed. Counts its records toward the limit of one output file.
   bool check(InStream& in, std::string_view name, OutStream& err, bool* read_failed);
-  // The comment lines, written once before the first file's records.
-  void write_comments(OutStream& out) const;
-  // The records of one file. REQUIRES: check passed on the same bytes.
-  // Returns false when a read failed.
-  bool write(InStream& in, OutStream& out);
+  // The comment lines, then the records of every file checked. REQUIRES:
+  // every check passed. Returns false when a write or read of the
+  // temporary file failed.
+  bool write(OutStream& out);
 
   ~Importer();
 
  private:
   Importer(const ImportSettings& s, const Cp932Table& table, std::unique_ptr<SjisFromUtf8> to_sjis,
-           std::unique_ptr<TextConverter> to_utf8);
+           std::unique_ptr<TextConverter> to_utf8, int spool);
+  void write_comments(OutStream& out) const;
 
  public:
   struct Pass;  // what one pass over a file keeps
@@ -70,8 +71,11 @@ class Importer {
   const ImportSettings& s_;
   const Cp932Table& table_;
   std::unique_ptr<SjisFromUtf8> to_sjis_;
-  uint32_t single_unicode_[256] = {};  // what each one-byte code is in Unicode (0: none)
-  int64_t records_ = 0;                // checked so far, over every file
+  uint32_t single_unicode_[256] = {};     // what each one-byte code is in Unicode (0: none)
+  std::unique_ptr<uint16_t[]> sjis_of_;   // the code of each BMP character that comes back
+  int spool_fd_;                          // the records made, until they are written
+  std::unique_ptr<OutStream> spool_out_;  // owns spool_fd_
+  int64_t records_ = 0;                   // checked so far, over every file
 };
 
 // Why a --comment value is refused, or None.
