@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/line_ends.h"
 #include "edge/tool_messages.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
@@ -265,6 +266,8 @@ bool utf8_piece(const Recoding& r, std::string_view piece, int64_t offset, Curso
 
 bool check_conversion(const Recoding& r, InStream& in, std::string_view name, OutStream& err,
                       bool* read_failed) {
+  *read_failed = false;
+  if (r.options.direction == Direction::MendLineEnds) return true;  // refuses nothing
   PieceReader pieces(in, r.options.direction);
   Cursor cursor;
   Report report(err, name);
@@ -282,6 +285,7 @@ bool check_conversion(const Recoding& r, InStream& in, std::string_view name, Ou
 }
 
 bool convert_file(const Recoding& r, InStream& in, OutStream& out) {
+  if (r.options.direction == Direction::MendLineEnds) return mend_line_ends(in, out);
   PieceReader pieces(in, r.options.direction);
   Cursor cursor;
   std::string scratch;
