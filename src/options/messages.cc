@@ -157,17 +157,13 @@ void report_unconvertible_line(OutStream& err, const char* name, uint64_t line) 
 }
 
 void report_unpaired_line_end(OutStream& err, const char* name, uint64_t line, bool mend_hint) {
-  err.write(std::string_view(kPrefix));
-  err.write(std::string_view(kFilePrefix));
-  err.write_verbatim(std::string_view(name));
-  err.write(std::string_view(kLineOf));
-  err.write(std::to_string(line));
-  err.write(std::string_view(kLineEndSuffix));
+  const std::string after = kLineOf + std::to_string(line) + kLineEndSuffix;
+  write_naming(err, kFilePrefix, name, after.c_str());
   if (mend_hint) {
     err.write(std::string_view(kPrefix));
     err.write(std::string_view(kMendHint));
+    err.flush();
   }
-  err.flush();
 }
 
 void print_usage(OutStream& err) { write_lines(err, kUsage, std::size(kUsage)); }
