@@ -1,22 +1,46 @@
-// Line ends that are not CR LF pairs. In a KIVO text every LF follows a CR
-// and every CR is followed by an LF; the line rules (line_reading.h) read
-// such a text the same whichever of the two they stop at. A byte breaks the
-// pairing when it is an LF whose byte before is no CR (or that starts the
-// file), or a CR whose byte after is no LF (^Z included); a CR that is the
-// very last byte of the file breaks nothing, and neither does anything else
-// (a final ^Z after a CR LF is a byte like the others).
+// The line ends of a data file that a rewrite keeps exactly: every LF comes
+// right after a CR, and every CR is followed by an LF (a CR as the file's
+// last byte ends its last line). A file that breaks this holds a line end
+// that line copy would read another way than the line skip beside it (a
+// bare LF, or a CR before any other byte, ^Z included), so a program that
+// rewrites or exports its records refuses it. The check is one pass of
+// memchr over the stream's buffer, and on the way it numbers the lines at
+// the places asked for (the record lines), without the 16-bit wrap of the
+// record table.
 //
-// Searching for the first such byte, counting the line it stands in (one
-// more than the LFs before it, as a 64-bit number that never wraps), and
-// mending a text so that it has none.
+// Besides the check from a position on: the first such byte in any range of
+// a file (judged against the bytes around the range), in what the record
+// scan just read (trusting the record texts it found clean), the LFs before
+// a place, and the mend that makes every line end CR LF.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "data/byte_stream.h"
 #include "data/record_table.h"
 
 namespace kivo {
+
+// The first line end that breaks the rule, where there is one.
+struct StrayLineEnd {
+  bool found = false;
+  bool bare_lf = false;  // an LF without a CR; else a CR before another byte
+  int64_t offset = 0;    // of the LF, or of the CR
+  uint64_t line = 0;   // 1 + the LFs before that byte
+  int64_t line_start = 0;  // offset of that line's first byte
+};
+
+// Checks the stream from its current position (the start of a line) to the
+// end. `places` are offsets in increasing order, at line starts at or after
+// the current position; lines[k] is set to the line number (from 1 at the
+// current position) of the line that starts at places[k], for each place at
+// or before the first stray line end (the others are left as they are).
+// REQUIRES: lines.size() >= places.size(). A failed read ends the check
+// early (in.failed() says so).
+// Stream afterwards: at the end, or anywhere after a stray line end.
+StrayLineEnd check_line_ends(InStream& in, std::span<const int64_t> places,
+                             std::span<uint64_t> lines);
 
 // Where no byte breaks the pairing.
 constexpr int64_t kPairedThroughout = -1;

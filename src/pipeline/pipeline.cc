@@ -69,15 +69,14 @@ bool refused_line_ends(RunState& run, InStream& in, const RecordTable& table, in
 
 bool refused_written_line_ends(RunState& run, int fd, const char* name, const char* fd_name) {
   InStream in(fd, 0, false);
-  const int64_t at = first_unpaired_line_end(in, 0);
-  if (!in.failed() && at == kPairedThroughout) return false;
-  const uint64_t line = in.failed() ? 0 : 1 + count_line_feeds(in, 0, at);
+  const StrayLineEnd stray = check_line_ends(in, {}, {});
   if (in.failed()) {
     report_error(run.errors, ERR_OPEN, fd_name);
     run.read_failed = true;
-  } else {
-    report_unpaired_line_end(run.errors, name, line, false);
+    return true;
   }
+  if (!stray.found) return false;
+  report_unpaired_line_end(run.errors, name, stray.line, false);
   return true;
 }
 
@@ -87,16 +86,21 @@ bool reported_change(RunState& run, InStream& in, const OutStream& out, const Sh
   return reported_read_failure(run, in, out, name);
 }
 
-bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const ShownName& name, bool searched) {
-  const Options& options = run.options;
-  run.had_records = true;
+void apply_selection(const Options& options, InStream& in, RecordTable& table, int n,
+                     bool searched) {
   if (*options.keyword != '\0') keyword_filter(options, table, n);
   if (*options.search_string != '\0' && !searched) string_filter(options, in, table, n);
   if (options.has(SORT)) sort_records(table, n, options.has(KEY_NUMERIC));
   if (options.has(REVERSE)) reverse_records(table, n);
   if (options.has(INVERT)) invert_selection(table, n);
   if (options.has(DEDUPE)) dedupe_records(options, in, table, n);
+}
+
+bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
+                  const ShownName& name, bool searched) {
+  const Options& options = run.options;
+  run.had_records = true;
+  apply_selection(options, in, table, n, searched);
   // A selection step that met a failed read saw the end of the file there.
   if (reported_read_failure(run, in, out, name)) return false;
   if (options.has(COMMENTS) && run.has(HEAD_PENDING)) {
@@ -142,13 +146,8 @@ bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
   return !reported_read_failure(run, in, out, name);
 }
 
-bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownName& name,
-                       const Preselect& preselect, Allocator alloc) {
-  std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
-  if (!table) {
-    report_error(run.errors, ERR_NO_MEMORY);
-    return false;
-  }
+bool scan_selecting(const Options& options, InStream& in, RecordTable& table, int* n,
+                    bool* searched) {
   // -K searches each record as soon as the scan has passed it, while its
   // text is still in the stream's buffer, so that the file is read once; a
   // record the buffer no longer holds whole is searched after the scan.
@@ -157,8 +156,9 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownN
   std::unique_ptr<RecordSearch> search;
   std::vector<std::pair<RecordSlot*, int64_t>> later;
   RecordPassed passed;
-  if (*run.options.search_string != '\0') {
-    search.reset(new RecordSearch(run.options.search_string, run.options.syntax.record_mark));
+  *searched = *options.search_string != '\0';
+  if (*searched) {
+    search.reset(new RecordSearch(options.search_string, options.syntax.record_mark));
     passed = [&](RecordSlot& slot, int64_t next_record) {
       if (!(slot.flags & SELECTED)) return;
       const int64_t end = next_record >= 0 ? next_record : in.tell();
@@ -169,23 +169,37 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownN
       }
     };
   }
-  int n = 0;
-  const int64_t data_start = in.tell();
-  const bool fits = scan_records(in, *table, run.options.syntax, run.options.address, &n, passed);
-  if (reported_read_failure(run, in, out, name)) return false;
-  if (!fits) {
-    report_error(run.errors, ERR_TOO_MANY_RECORDS);
-    return false;
-  }
+  *n = 0;
+  if (!scan_records(in, table, options.syntax, options.address, n, passed)) return false;
+  if (in.failed()) return true;
   for (const auto& [slot, next_record] : later) {
     if (!search->contains(in, slot->offset, next_record)) {
       slot->flags &= static_cast<uint8_t>(~SELECTED);
     }
   }
+  return true;
+}
+
+bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownName& name,
+                       const Preselect& preselect, Allocator alloc) {
+  std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
+  if (!table) {
+    report_error(run.errors, ERR_NO_MEMORY);
+    return false;
+  }
+  int n = 0;
+  bool searched = false;
+  const int64_t data_start = in.tell();
+  const bool fits = scan_selecting(run.options, in, *table, &n, &searched);
+  if (reported_read_failure(run, in, out, name)) return false;
+  if (!fits) {
+    report_error(run.errors, ERR_TOO_MANY_RECORDS);
+    return false;
+  }
   if (n > 0) {
     if (refused_line_ends(run, in, *table, n, data_start, name)) return false;
     if (preselect && !preselect(*table, n)) return false;
-    if (!run_pipeline(run, in, out, *table, n, name, search != nullptr)) return false;
+    if (!run_pipeline(run, in, out, *table, n, name, searched)) return false;
   }
   return !reported_change(run, in, out, name);
 }
