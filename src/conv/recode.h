@@ -20,6 +20,7 @@
 #include "data/byte_stream.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
+#include "text/cp932_trip.h"
 
 namespace kivo {
 
@@ -28,6 +29,7 @@ struct Recoding {
   const ConvOptions& options;
   const Cp932Table& table;
   TextConverter& converter;  // in the direction of the options
+  Cp932Trips& trips;         // --to-kivo: what each character becomes
 };
 
 // The check. Writes its findings about the file shown as `name` to `err`.

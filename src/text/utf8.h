@@ -39,6 +39,9 @@ class Utf8Check {
 // Returns true iff the text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+// The UTF-8 bytes of a Unicode scalar value.
+std::string utf8_of(uint32_t cp);
+
 // "U+" and four hexadecimal digits or more (upper case).
 std::string unicode_name(uint32_t cp);
 
