@@ -238,6 +238,18 @@ void check_sjis_piece(const Recoding& r, std::string_view piece, int64_t offset,
   }
 }
 
+// The length of the run of ASCII bytes at p, eight bytes at a time.
+size_t ascii_prefix(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    if ((w & 0x8080808080808080ULL) != 0) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
 // --to-kivo, the check of one piece: every character by the UTF-8 decoder,
 // each one met asked of code page 932.
 void check_utf8_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
@@ -246,11 +258,15 @@ void check_utf8_piece(const Recoding& r, std::string_view piece, int64_t offset,
   const size_t n = piece.size();
   size_t i = offset == 0 && piece.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
   while (i < n) {
-    while (i < n && p[i] < 0x80) ++i;
+    i += ascii_prefix(p + i, n - i);
     if (i >= n) break;
-    const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(i));
     uint32_t cp = 0;
     const int len = decode_utf8(p + i, n - i, &cp);
+    if (len > 0 && r.trips.known_exact(cp)) {
+      i += static_cast<size_t>(len);
+      continue;
+    }
+    const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(i));
     if (len <= 0) {
       // The continuation bytes after it belong to the same broken character.
       report.add(Said::NotUtf8, at, Level::Error, kNotUtf8, p[i], 0, "");
@@ -291,24 +307,22 @@ void convert_sjis_piece(const Recoding& r, std::string_view piece, std::string& 
   out.write(std::string_view(utf8).substr(from));
 }
 
-// --to-kivo, the conversion of one piece, line by line: each line's text
-// (without the CR of its CR LF) through iconv, then CR LF.
+// --to-kivo, the conversion of one piece: iconv over all of it (CR and LF
+// are the same bytes on both sides, and no Shift-JIS character holds them),
+// then every LF that no CR precedes written as CR LF.
 void convert_utf8_piece(const Recoding& r, std::string_view piece, int64_t offset,
                         std::string& sjis, OutStream& out) {
-  size_t start = 0;
-  if (offset == 0 && piece.substr(0, kBom.size()) == kBom) start = kBom.size();
-  while (start < piece.size()) {
-    size_t lf = piece.find('\n', start);
-    size_t end = lf == std::string_view::npos ? piece.size() : lf;
-    size_t text_end =
-        lf != std::string_view::npos && end > start && piece[end - 1] == '\r' ? end - 1 : end;
-    sjis.clear();
-    r.converter.convert(reinterpret_cast<const uint8_t*>(piece.data()) + start, text_end - start,
-                        &sjis);
-    out.write(sjis);
-    if (lf != std::string_view::npos) out.crlf();
-    start = lf == std::string_view::npos ? piece.size() : lf + 1;
+  if (offset == 0 && piece.substr(0, kBom.size()) == kBom) piece.remove_prefix(kBom.size());
+  sjis.clear();
+  r.converter.convert(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), &sjis);
+  size_t from = 0;
+  for (size_t lf = sjis.find('\n'); lf != std::string::npos; lf = sjis.find('\n', lf + 1)) {
+    if (lf > 0 && sjis[lf - 1] == '\r') continue;
+    out.write(std::string_view(sjis).substr(from, lf - from));
+    out.crlf();
+    from = lf + 1;
   }
+  out.write(std::string_view(sjis).substr(from));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ namespace kivo {
 namespace {
 
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
-constexpr uint32_t kAsked = 1u << 31;
 
 // One conversion from its initial state: the bytes made, or -1 when iconv
 // refused the input or left some of it.

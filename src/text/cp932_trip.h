@@ -38,10 +38,17 @@ class Cp932Trips {
 
   // REQUIRES: cp is a Unicode scalar value.
   CharacterTrip of(uint32_t cp);
+  // Returns true iff cp was asked before and comes back as itself (a look
+  // that costs no call, for the characters met again and again).
+  bool known_exact(uint32_t cp) const {
+    return cp < 0x10000 && (asked_[cp] & 0xFFFF0000u) == (kAsked | static_cast<uint32_t>(Trip::Exact) << 16);
+  }
 
  private:
   Cp932Trips(iconv_t to_sjis, iconv_t to_utf8) : to_sjis_(to_sjis), to_utf8_(to_utf8) {}
   CharacterTrip ask(uint32_t cp);
+
+  static constexpr uint32_t kAsked = 1u << 31;
 
   iconv_t to_sjis_;
   iconv_t to_utf8_;
