@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "edge/tool_messages.h"
 #include "text/sjis.h"
@@ -139,23 +140,21 @@ Place Cursor::place(std::string_view piece, int64_t piece_offset, int64_t at) {
   return {line_, at - line_start_ + 1};
 }
 
-// The kinds of place the check says, each listed up to kListed times in a
-// file; the rest of a kind are counted in one line after the file's list.
-enum class Said : uint8_t { NotUtf8, NoForm, Changes, NotSjis, TwoForms, UserDefined };
-constexpr int kSaidKinds = static_cast<int>(Said::UserDefined) + 1;
-constexpr int64_t kListed = 10;
-
-// Findings of the check, written as they come.
+// Findings of the check, written as they come: each kind (each message)
+// listed up to kListed times in a file; the rest of a kind counted in one
+// line after the file's list, at the first place not listed.
 class Report {
  public:
+  static constexpr int64_t kListed = 10;
+
   Report(OutStream& err, std::string_view name) : err_(err), name_(name) {}
 
-  void add(Said kind, Place at, Level level, const char* message, int64_t a, int64_t b,
+  void add(Place at, Level level, const char* message, int64_t a, int64_t b,
            std::string_view text, Glyph glyph = {}, Glyph glyph2 = {}) {
     if (level == Level::Error) refused_ = true;
-    const int k = static_cast<int>(kind);
-    if (++counts_[k] > kListed) {
-      if (counts_[k] == kListed + 1) first_unlisted_[k] = at;
+    Kind& k = kind_of(message);
+    if (++k.count > kListed) {
+      if (k.count == kListed + 1) k.first_unlisted = at;
       return;
     }
     write_finding_line(err_, {.name = name_,
@@ -169,26 +168,37 @@ class Report {
                               .glyph = glyph,
                               .glyph2 = glyph2});
   }
-  // The count of each kind past its list, at the first place not listed.
   void finish() {
-    for (int k = 0; k < kSaidKinds; ++k) {
-      if (counts_[k] <= kListed) continue;
+    for (const Kind& k : kinds_) {
+      if (k.count <= kListed) continue;
       write_finding_line(err_, {.name = name_,
-                                .line = first_unlisted_[k].line,
-                                .column = first_unlisted_[k].column,
+                                .line = k.first_unlisted.line,
+                                .column = k.first_unlisted.column,
                                 .level = Level::Note,
                                 .message = kOmittedText,
-                                .a = counts_[k] - kListed});
+                                .a = k.count - kListed});
     }
   }
   bool refused() const { return refused_; }
 
  private:
+  struct Kind {
+    const char* message;
+    int64_t count;
+    Place first_unlisted;
+  };
+  Kind& kind_of(const char* message) {
+    for (Kind& k : kinds_) {
+      if (k.message == message) return k;
+    }
+    kinds_.push_back({message, 0, {}});
+    return kinds_.back();
+  }
+
   OutStream& err_;
   std::string_view name_;
   bool refused_ = false;
-  int64_t counts_[kSaidKinds] = {};
-  Place first_unlisted_[kSaidKinds] = {};
+  std::vector<Kind> kinds_;  // in the order first met
 };
 
 std::string byte_names(const uint8_t* p, size_t n) {
@@ -204,38 +214,10 @@ std::string byte_names(const uint8_t* p, size_t n) {
 // --to-utf8, the check of one piece.
 void check_sjis_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
                       Report& report) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(piece.data());
-  const size_t n = piece.size();
-  for (size_t i = 0; i < n;) {
-    i += r.table.plain_prefix(p + i, n - i);
-    if (i >= n) break;
-    const uint8_t b = p[i];
-    auto at = [&] { return cursor.place(piece, offset, offset + static_cast<int64_t>(i)); };
-    if (!is_lead(b)) {
-      if (!r.table.assigned(b)) {
-        report.add(Said::NotSjis, at(), Level::Error, kNotSjis, 0, 0, byte_names(p + i, 1));
-      }
-      ++i;
-      continue;
-    }
-    if (i + 1 >= n || !is_trail(p[i + 1])) {
-      report.add(Said::NotSjis, at(), Level::Error, kNotSjis, 0, 0,
-                 byte_names(p + i, i + 1 < n ? 2 : 1));
-      ++i;
-      continue;
-    }
-    const uint16_t code = static_cast<uint16_t>(b << 8 | p[i + 1]);
-    if (!r.table.assigned(code)) {
-      report.add(Said::NotSjis, at(), Level::Error, kNotSjis, 0, 0, byte_names(p + i, 2));
-    } else if (is_user_defined(code)) {
-      report.add(Said::UserDefined, at(), Level::Note, kUserDefined, code, 0,
-                 unicode_name(r.table.unicode_of(code)));
-    } else if (r.table.comes_back_as(code) != code) {
-      report.add(Said::TwoForms, at(), r.options.strict ? Level::Error : Level::Warning, kTwoForms,
-                 code, r.table.comes_back_as(code), unicode_name(r.table.unicode_of(code)));
-    }
-    i += 2;
-  }
+  check_sjis_text(r.table, r.options.strict, piece, [&](const CharacterFinding& f) {
+    const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(f.offset));
+    report.add(at, f.level, f.message, f.a, f.b, f.text);
+  });
 }
 
 // The length of the run of ASCII bytes at p, eight bytes at a time.
@@ -269,20 +251,20 @@ void check_utf8_piece(const Recoding& r, std::string_view piece, int64_t offset,
     const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(i));
     if (len <= 0) {
       // The continuation bytes after it belong to the same broken character.
-      report.add(Said::NotUtf8, at, Level::Error, kNotUtf8, p[i], 0, "");
+      report.add(at, Level::Error, kNotUtf8, p[i], 0, "");
       for (++i; i < n && (p[i] & 0xC0) == 0x80;) ++i;
       continue;
     }
     i += static_cast<size_t>(len);
     const CharacterTrip t = r.trips.of(cp);
     if (t.trip == Trip::NoForm || t.trip == Trip::Nothing) {
-      report.add(Said::NoForm, at, Level::Error, kNoForm, 0, 0, unicode_name(cp));
+      report.add(at, Level::Error, kNoForm, 0, 0, unicode_name(cp));
     } else if (t.trip == Trip::Changes) {
       const std::string from = utf8_of(cp), back = utf8_of(t.back);
       std::string code;
       if (t.code > 0xFF) code += static_cast<char>(t.code >> 8);
       code += static_cast<char>(t.code & 0xFF);
-      report.add(Said::Changes, at, r.options.strict ? Level::Error : Level::Warning,
+      report.add(at, r.options.strict ? Level::Error : Level::Warning,
                  t.code > 0xFF ? kChanges : kChangesByte, t.code, t.back, unicode_name(cp),
                  {from, code}, {back, code});
     }
@@ -326,6 +308,49 @@ void convert_utf8_piece(const Recoding& r, std::string_view piece, int64_t offse
 }
 
 }  // namespace
+
+bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text,
+                     const std::function<void(const CharacterFinding&)>& found) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t n = text.size();
+  bool ok = true;
+  for (size_t i = 0; i < n;) {
+    i += table.plain_prefix(p + i, n - i);
+    if (i >= n) break;
+    const uint8_t b = p[i];
+    if (!is_lead(b)) {
+      if (!table.assigned(b)) {
+        found({i, Level::Error, kNotSjis, 0, 0, byte_names(p + i, 1)});
+        ok = false;
+      }
+      ++i;
+      continue;
+    }
+    const uint16_t code = i + 1 < n ? static_cast<uint16_t>(b << 8 | p[i + 1]) : 0;
+    if (i + 1 >= n || !is_trail(p[i + 1])) {
+      // The byte after it is no trail byte: it is read again on its own.
+      found({i, Level::Error, kNotSjis, 0, 0, byte_names(p + i, i + 1 < n ? 2 : 1)});
+      ok = false;
+      ++i;
+      continue;
+    }
+    if (!table.assigned(code)) {
+      found({i, Level::Error, kNotSjis, 0, 0, byte_names(p + i, 2)});
+      ok = false;
+      i += 2;
+      continue;
+    }
+    const uint32_t cp = table.unicode_of(code);
+    const uint16_t back = table.comes_back_as(code);
+    if (is_user_defined(code)) {
+      found({i, Level::Note, kUserDefined, code, 0, unicode_name(cp)});
+    } else if (back != code) {
+      found({i, strict ? Level::Error : Level::Warning, kTwoForms, code, back, unicode_name(cp)});
+    }
+    i += 2;
+  }
+  return ok;
+}
 
 bool check_conversion(const Recoding& r, InStream& in, std::string_view name, OutStream& err,
                       bool* read_failed) {
