@@ -1,7 +1,7 @@
 // The command line of kivoconv: the direction (--to-kivo, --to-utf8 or
-// --mend-line-ends),
-// --crlf and --strict for --to-utf8, where the output goes (standard output,
-// -o OUT, or --in-place), -h; then the files.
+// --mend-line-ends), --crlf for --to-utf8, --strict (not for the mend,
+// which refuses nothing), where the output goes (standard output, -o OUT,
+// or --in-place), -h; then the files.
 #pragma once
 
 namespace kivo {
@@ -12,7 +12,7 @@ enum class Direction { ToKivo, ToUtf8, MendLineEnds };
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
   bool crlf = false;             // --to-utf8 keeps CR LF
-  bool strict = false;           // --to-utf8: a character of two forms is an error
+  bool strict = false;           // a character whose trip changes it is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
   int first_file = 0;
