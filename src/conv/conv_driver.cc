@@ -14,6 +14,7 @@
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "edge/charset.h"
+#include "edge/fault_point.h"
 #include "edge/overwrite.h"
 #include "edge/tool_messages.h"
 #include "text/conversion.h"
@@ -170,12 +171,14 @@ int replace_file(const std::string& path, const Expected& was, std::string_view 
     Placed placed = Placed::Refused;
     if (out.flush() && (old != nullptr ? give_owner_and_mode(fd, *old) : give_new_file_mode(fd)) &&
         fsync(fd) == 0) {
+      fault_point("temp-written");
       placed = replace_by_temp(fd, named, name, sizeof name, path, was);
       named = false;  // in place, removed, or another program's version now
     }
     if (placed != Placed::Done) {
       report_tool_error(err, kProgram, ToolError::CannotWrite, shown);
-      if (placed == Placed::Elsewhere) report_tool_error(err, kProgram, ToolError::OtherVersion, name);
+      if (placed == Placed::Elsewhere)
+        report_tool_error(err, kProgram, ToolError::OtherVersion, name);
       status = 2;
     }
   }

@@ -330,7 +330,8 @@ Placed replace_by_temp(int fd, bool named, char* name, size_t size, const std::s
   SignalsHeld held;
   Placed placed = Placed::Refused;
   if (!was.exists) {
-    const int error = named ? place_new_file(name, path.c_str()) : name_unnamed_file(fd, path.c_str());
+    const int error =
+        named ? place_new_file(name, path.c_str()) : name_unnamed_file(fd, path.c_str());
     if (error != 0 && named) remove_own(name, fd);
     if (error == 0) placed = Placed::Done;
   } else if (named || name_temp_beside(fd, path, name, size) == 0) {
