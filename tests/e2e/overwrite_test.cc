@@ -791,6 +791,33 @@ TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
   }
 }
 
+// Across file systems the copy beside the data file is exchanged with it as
+// on one: a save by another program (a rename over the data file) while the
+// run copies, or between the check and the exchange, replaces nothing.
+TEST_F(OtherFileSystem, SaveDuringTheCopyIsNeverLost) {
+  if (fault_binary() == nullptr) GTEST_SKIP() << "built without fault points";
+  if (!mount_tmpfs("1m")) GTEST_SKIP() << "cannot mount a tmpfs";
+  for (const char* step : {"across-written", "commit-checked"}) {
+    SCOPED_TRACE(step);
+    write_file(at("x"), kX);
+    write_file(at("new"), kZ);
+    Result r = run({.files = {{"y", kY}},
+                    .args = {"-o", at("x"), "y"},
+                    .timeout_seconds = 60,
+                    .env = {"KIVO_TEST_KILL_AT="s + step + ":19"},
+                    .fault_points = true,
+                    .on_stop = [&](const std::string&) {
+                      ASSERT_EQ(rename(at("new").c_str(), at("x").c_str()), 0);
+                    }});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, msg::overwrite_failed(upper(at("x"))));
+    EXPECT_EQ(r.files, (Files{{"y", kY}, {kTemp, kX + kY}}));
+    EXPECT_EQ(read_file(at("x")), kZ);
+    EXPECT_EQ(folder_entries(path_), std::vector<std::string>{"x"});
+  }
+}
+
 // ---- What the run reads, and races around the names ------------------------
 
 std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
