@@ -128,6 +128,10 @@ int run_kivocheck(int argc, char** argv) {
     case CheckParse::Usage:
       print_check_usage(err);
       return 2;
+    case CheckParse::NotTaken:
+      report_option_not_taken(err, kProgram, option_entry(options.refused).spelling,
+                              options.refused_word);
+      return 2;
     case CheckParse::BadValue:
       report_tool_error(err, kProgram, ToolError::CannotConvert, options.bad_value);
       return 2;
