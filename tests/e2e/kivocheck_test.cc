@@ -497,9 +497,9 @@ TEST(KivocheckRun, RefusedCharsetSettingNamesTheAcceptedOnes) {
        {Case{kKivocheck, {"D"}, "kivocheck"}, Case{kKivoconv, {"--to-kivo", "D"}, "kivoconv"}}) {
     Result r = run({.files = {{"D", "@a\r\n"}},
                     .args = c.args,
-                    .env = {"KIVO_CHARSET=UTF8"},
+                    .env = {"KIVO_CHARSET=UTF-16"},
                     .program = c.program});
-    expect_output(r, "", sjis(c.shown + ": KIVO_CHARSET=UTF8 は使えません(sjis, utf-8, auto)\n"),
+    expect_output(r, "", sjis(c.shown + ": KIVO_CHARSET=UTF-16 は使えません(sjis, utf-8, auto)\n"),
                   2);
   }
 }
