@@ -17,6 +17,7 @@
 #include "support/messages.h"
 #include "support/scratch.h"
 #include "support/text.h"
+#include "text/names.h"
 
 namespace kivo::test {
 namespace {
@@ -60,13 +61,6 @@ std::string unique_name(const Files& files, const std::string& folder = "") {
     }
   }
   return found;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
 }
 
 // Saves that come at the steps of the commit. Before the check: the run
@@ -137,7 +131,7 @@ TEST(OverwriteCommit, SaveByAnotherProgramIsNeverLost) {
     if (c.other_version) {
       ASSERT_NE(kept, "");
       EXPECT_EQ(files[kept], kSaved);
-      EXPECT_EQ(kept, upper(kept));
+      EXPECT_EQ(kept, upper_cased_name(kept));
       err += msg::other_version("DATA.TXT", kept);
       files.erase(kept);
     }
