@@ -87,6 +87,10 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o) {
       if (direction) return ConvParse::Usage;
       direction = true;
       o->direction = w[5] == 'k' ? Direction::ToKivo : Direction::ToUtf8;
+    } else if (strcmp(w, "--mend-line-ends") == 0) {
+      if (direction) return ConvParse::Usage;
+      direction = true;
+      o->direction = Direction::MendLineEnds;
     } else if (Direction d; rows_direction(w, &d)) {
       if (direction) return ConvParse::Usage;
       direction = true;
@@ -106,9 +110,8 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o) {
     }
   }
   o->first_file = i;
-  const bool strict_takers = o->direction != Direction::ToKivo;
   if (!direction || (o->crlf && o->direction != Direction::ToUtf8) ||
-      (o->strict && !strict_takers) || !rows_options_fit(*o) ||
+      (o->strict && o->direction == Direction::MendLineEnds) || !rows_options_fit(*o) ||
       (o->in_place && (o->output != nullptr || i >= argc))) {
     return ConvParse::Usage;
   }

@@ -1,14 +1,16 @@
-// The command line of kivoconv: the direction (--to-kivo, --to-utf8, or
-// rows: --to-csv, --to-tsv, --from-csv, --from-tsv), --crlf for --to-utf8,
-// --strict, the options of rows, where the output goes (standard output,
-// -o OUT, or --in-place for the recodings), -h; then the files.
+// The command line of kivoconv: the direction (--to-kivo, --to-utf8,
+// --mend-line-ends, or rows: --to-csv, --to-tsv, --from-csv, --from-tsv),
+// --crlf for --to-utf8, --strict (not for the mend, which refuses nothing),
+// the options of rows, where the output goes (standard output, -o OUT, or
+// --in-place for the recodings), -h; then the files.
 #pragma once
 
 #include <vector>
 
 namespace kivo {
 
-enum class Direction { ToKivo, ToUtf8, ToCsv, ToTsv, FromCsv, FromTsv };
+// MendLineEnds: --mend-line-ends, Shift-JIS kept, line ends made CR LF.
+enum class Direction { ToKivo, ToUtf8, MendLineEnds, ToCsv, ToTsv, FromCsv, FromTsv };
 
 // ---- Rows as CSV or TSV (--to-csv, --to-tsv, --from-csv, --from-tsv) ----
 struct DelimitedOptions {
@@ -26,7 +28,7 @@ struct DelimitedOptions {
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
   bool crlf = false;             // --to-utf8 keeps CR LF
-  bool strict = false;           // --to-utf8: a character of two forms is an error
+  bool strict = false;           // a character whose trip changes it is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
   int first_file = 0;

@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "conv/recode.h"
 #include "edge/tool_messages.h"
 #include "rows/delimited.h"
 #include "rows/record_build.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr const char* kNoForm = "\x02 \x82\xC9\x82\xCD Shift-JIS \x82\xCC\x8C`\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // no Shift-JIS form
 constexpr const char* kNotUtf8 = "0x%02llX \x82\xCD UTF-8 \x82\xCC\x95\xB6\x8E\x9A\x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // not UTF-8
 constexpr const char* kNotSjis = "\x02 \x82\xCD Shift-JIS \x82\xCC\x95\xB6\x8E\x9A\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // not Shift-JIS
-constexpr const char* kOneWay = "\x02 \x82\xCD Shift-JIS \x82\xA9\x82\xE7\x96\xDF\x82\xB7\x82\xC6\x95\xCA\x82\xCC\x95\xB6\x8E\x9A\x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7";  // comes back as another character
 constexpr const char* kCellCount = "\x83Z\x83\x8B\x82\xAA %lld \x8C\xC2\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (\x8C\xA9\x8Fo\x82\xB5\x82\xCD %lld \x8C\xC2)";  // cells against the header
 constexpr const char* kSameColumn = "\x97\xF1\x82\xCC\x96\xBC\x91O \x02 \x82\xAA 2 \x93x\x82\xA0\x82\xE8\x82\xDC\x82\xB7";  // a column name twice
 constexpr const char* kNoColumn = "\x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g\x82\xCC\x96\xBC\x91O \x02 \x82\xCC\x97\xF1\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // a template name without a column
@@ -65,7 +65,7 @@ struct Importer::Pass {
   std::vector<rows::CellFaultAt> faults;
 
   void finding(int64_t column, Level level, const char* message, int64_t a = 0, int64_t b = 0,
-               std::string_view text = {}) {
+               std::string_view text = {}, Glyph glyph = {}, Glyph glyph2 = {}) {
     if (level == Level::Error) ++errors;
     if (err == nullptr) return;
     if (shown >= kShownFindings) {
@@ -80,67 +80,27 @@ struct Importer::Pass {
                               .message = message,
                               .a = a,
                               .b = b,
-                              .text = text});
+                              .text = text,
+                              .glyph = glyph,
+                              .glyph2 = glyph2});
   }
 };
 
 std::unique_ptr<Importer> Importer::open(const ImportSettings& s, const Cp932Table& table) {
-  std::unique_ptr<SjisFromUtf8> to_sjis = SjisFromUtf8::open();
-  std::unique_ptr<TextConverter> to_utf8 = TextConverter::open("UTF-8", "CP932");
-  if (!to_sjis || !to_utf8) return nullptr;
+  std::unique_ptr<Cp932Trips> trips = Cp932Trips::open();
+  if (!trips) return nullptr;
   const int fd = make_unnamed_temp();
   if (fd < 0) return nullptr;
-  return std::unique_ptr<Importer>(
-      new Importer(s, table, std::move(to_sjis), std::move(to_utf8), fd));
+  return std::unique_ptr<Importer>(new Importer(s, table, std::move(trips), fd));
 }
 
 Importer::Importer(const ImportSettings& s, const Cp932Table& table,
-                   std::unique_ptr<SjisFromUtf8> to_sjis, std::unique_ptr<TextConverter> to_utf8,
-                   int spool)
+                   std::unique_ptr<Cp932Trips> trips, int spool)
     : s_(s),
       table_(table),
-      to_sjis_(std::move(to_sjis)),
+      trips_(std::move(trips)),
       spool_fd_(spool),
-      spool_out_(std::make_unique<OutStream>(spool, true)) {
-  std::string u;
-  for (int b = 0; b < 256; ++b) {
-    if (is_lead(static_cast<uint8_t>(b))) continue;
-    const uint8_t byte = static_cast<uint8_t>(b);
-    u.clear();
-    uint32_t cp = 0;
-    if (to_utf8->convert(&byte, 1, &u) == 1 && !u.empty() &&
-        decode_utf8(reinterpret_cast<const uint8_t*>(u.data()), u.size(), &cp) > 0) {
-      single_unicode_[b] = cp;
-    }
-  }
-  // The code of every character whose code comes back as itself: the one
-  // the C library gives for it.
-  sjis_of_ = std::make_unique<uint16_t[]>(0x10000);
-  for (int code = 0x8140; code <= 0xFCFC; ++code) {
-    const uint16_t c = static_cast<uint16_t>(code);
-    if (!is_lead(static_cast<uint8_t>(c >> 8)) || !is_trail(static_cast<uint8_t>(c & 0xFF)) ||
-        !table.assigned(c) || table.comes_back_as(c) != c) {
-      continue;
-    }
-    const uint32_t u = table.unicode_of(c);
-    if (u < 0x10000) sjis_of_[u] = c;
-  }
-  std::string back;
-  for (int b = 0x80; b < 0x100; ++b) {
-    const uint32_t u = single_unicode_[b];
-    if (u == 0 || u >= 0x10000 || is_lead(static_cast<uint8_t>(b))) continue;
-    std::string utf8;
-    to_utf8->convert(reinterpret_cast<const uint8_t*>(std::string(1, static_cast<char>(b)).data()),
-                     1, &utf8);
-    size_t taken = 0;
-    back.clear();
-    if (to_sjis_->convert(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), &back,
-                          &taken) == SjisFromUtf8::Stop::End &&
-        back.size() == 1 && static_cast<uint8_t>(back[0]) == b) {
-      sjis_of_[u] = static_cast<uint16_t>(b);
-    }
-  }
-}
+      spool_out_(std::make_unique<OutStream>(spool, true)) {}
 
 Importer::~Importer() = default;
 
@@ -151,9 +111,7 @@ namespace {
 struct CellConversion {
   const ImportSettings& s;
   const Cp932Table& table;
-  SjisFromUtf8& to_sjis;
-  const uint32_t* single_unicode;
-  const uint16_t* sjis_of;  // the code that comes back as each BMP character (0: none)
+  Cp932Trips& trips;  // what each character becomes
 
   template <typename Report>
   bool sjis_cell(std::string_view cell, std::string* out, Report report) const {
@@ -165,8 +123,9 @@ struct CellConversion {
       const uint16_t code =
           pair ? static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(cell[i + 1])) : b;
       if ((is_lead(b) && !pair) || !table.assigned(code)) {
-        report(Level::Error, kNotSjis, 0,
-               byte_names(cell.substr(i, is_lead(b) && i + 1 < cell.size() ? 2 : 1)));
+        report(Level::Error, kNotSjis, 0, 0,
+               byte_names(cell.substr(i, is_lead(b) && i + 1 < cell.size() ? 2 : 1)), Glyph{},
+               Glyph{});
         return false;
       }
       if (pair) ++i;
@@ -181,7 +140,6 @@ struct CellConversion {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(cell.data());
     const size_t n = cell.size();
     bool refused = false;
-    std::string odd;
     for (size_t i = 0; i < n;) {
       size_t ascii = i;
       while (ascii < n && p[ascii] < 0x80) ++ascii;
@@ -191,36 +149,23 @@ struct CellConversion {
       uint32_t cp = 0;
       const int len = decode_utf8(p + i, n - i, &cp);
       if (len <= 0) {
-        report(Level::Error, kNotUtf8, p[i], "");
+        report(Level::Error, kNotUtf8, p[i], 0, "", Glyph{}, Glyph{});
         return false;
       }
-      const uint16_t code = cp < 0x10000 ? sjis_of[cp] : 0;
-      if (code != 0) {
-        if (code > 0xFF) out->push_back(static_cast<char>(code >> 8));
-        out->push_back(static_cast<char>(code & 0xFF));
-        i += static_cast<size_t>(len);
-        continue;
-      }
-      // No code comes back as this character: what the C library makes of
-      // it, if anything, is a character of one way.
-      odd.clear();
-      size_t taken = 0;
-      if (to_sjis.convert(p + i, static_cast<size_t>(len), &odd, &taken) !=
-              SjisFromUtf8::Stop::End ||
-          odd.empty()) {
-        report(Level::Error, kNoForm, 0, unicode_name(cp));
-        return false;
-      }
-      const uint8_t b = static_cast<uint8_t>(odd[0]);
-      const uint32_t back =
-          odd.size() == 2
-              ? table.unicode_of(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(odd[1])))
-              : single_unicode[b];
-      report(s.strict ? Level::Error : Level::Warning, kOneWay, 0,
-             unicode_name(cp) + " -> " + unicode_name(back));
-      refused = refused || s.strict;
-      out->append(odd);
       i += static_cast<size_t>(len);
+      const CharacterTrip t = trips.of(cp);
+      if (t.trip == Trip::NoForm || t.trip == Trip::Nothing) {
+        report(Level::Error, kNoForm, 0, 0, unicode_name(cp), Glyph{}, Glyph{});
+        return false;
+      }
+      if (t.trip == Trip::Changes) {
+        const ChangingCharacter c = changing_character(cp, t);
+        report(s.strict ? Level::Error : Level::Warning, c.message, t.code, t.back, c.name,
+               Glyph{c.from, c.code}, Glyph{c.back, c.code});
+        refused = refused || s.strict;
+      }
+      if (t.code > 0xFF) out->push_back(static_cast<char>(t.code >> 8));
+      out->push_back(static_cast<char>(t.code & 0xFF));
     }
     return !refused;
   }
@@ -322,12 +267,13 @@ bool Importer::run(Pass& pass, InStream& in) {
 }
 
 void Importer::take_header(Pass& pass, const std::vector<std::string>& cells, bool convert) {
-  const CellConversion cc{s_, table_, *to_sjis_, single_unicode_, sjis_of_.get()};
+  const CellConversion cc{s_, table_, *trips_};
   std::vector<std::string> names(cells.size());
   bool mapped = true;
   for (size_t k = 0; k < cells.size(); ++k) {
-    auto report = [&](Level level, const char* m, int64_t a, std::string_view text) {
-      pass.finding(static_cast<int64_t>(k) + 1, level, m, a, 0, text);
+    auto report = [&](Level level, const char* m, int64_t a, int64_t b, std::string_view text,
+                      Glyph g1, Glyph g2) {
+      pass.finding(static_cast<int64_t>(k) + 1, level, m, a, b, text, g1, g2);
     };
     if (!convert) {
       names[k] = cells[k];
@@ -382,15 +328,16 @@ void Importer::take_row(Pass& pass, const std::vector<std::string>& cells) {
     return;
   }
   if (!pass.columns_known) return;
-  const CellConversion cc{s_, table_, *to_sjis_, single_unicode_, sjis_of_.get()};
+  const CellConversion cc{s_, table_, *trips_};
   const rows::Template& t = s_.layout != nullptr ? *s_.layout : pass.implicit;
   pass.converted.resize(pass.cell_of.size());
   pass.placed.resize(pass.cell_of.size());
   bool converted = true;
   for (size_t k = 0; k < pass.cell_of.size(); ++k) {
     const size_t c = pass.cell_of[k];
-    auto report = [&](Level level, const char* m, int64_t a, std::string_view text) {
-      pass.finding(static_cast<int64_t>(c) + 1, level, m, a, 0, text);
+    auto report = [&](Level level, const char* m, int64_t a, int64_t b, std::string_view text,
+                      Glyph g1, Glyph g2) {
+      pass.finding(static_cast<int64_t>(c) + 1, level, m, a, b, text, g1, g2);
     };
     converted = cc.convert(cells[c], &pass.converted[k], report) && converted;
     pass.placed[k] = pass.converted[k];

@@ -23,6 +23,7 @@
 #include "rows/row_template.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
+#include "text/cp932_trip.h"
 
 namespace kivo {
 
@@ -56,8 +57,8 @@ class Importer {
   ~Importer();
 
  private:
-  Importer(const ImportSettings& s, const Cp932Table& table, std::unique_ptr<SjisFromUtf8> to_sjis,
-           std::unique_ptr<TextConverter> to_utf8, int spool);
+  Importer(const ImportSettings& s, const Cp932Table& table, std::unique_ptr<Cp932Trips> trips,
+           int spool);
   void write_comments(OutStream& out) const;
 
  public:
@@ -70,9 +71,7 @@ class Importer {
 
   const ImportSettings& s_;
   const Cp932Table& table_;
-  std::unique_ptr<SjisFromUtf8> to_sjis_;
-  uint32_t single_unicode_[256] = {};     // what each one-byte code is in Unicode (0: none)
-  std::unique_ptr<uint16_t[]> sjis_of_;   // the code of each BMP character that comes back
+  std::unique_ptr<Cp932Trips> trips_;     // what each character becomes
   int spool_fd_;                          // the records made, until they are written
   std::unique_ptr<OutStream> spool_out_;  // owns spool_fd_
   int64_t records_ = 0;                   // checked so far, over every file

@@ -214,17 +214,19 @@ TEST(FromCsv, ATemplateRefusedWithItsLineAndColumn) {
 
 TEST(FromCsv, OneWayCharactersAreWarned) {
   // U+2016 is stored as 0x8161, which comes back as U+2225; U+00A5 as 0x5C.
+  // Standard error is no UTF-8 display here: the glyphs are the codes' bytes.
   Result r = conv({{"a.csv", "a,b\n‖,¥\n"}}, {"--from-csv", "a.csv"});
-  expect_output(r, "@\x81\x61 \\\r\n",
-                concat(finding("a.csv", 2, 1, "warning",
-                               "U+2016 -> U+2225 は Shift-JIS から戻すと別の文字になります"),
-                       finding("a.csv", 2, 2, "warning",
-                               "U+00A5 -> U+005C は Shift-JIS から戻すと別の文字になります")));
-  r = conv({{"a.csv", "a\n‖\n"}}, {"--from-csv", "--strict", "a.csv"});
   expect_output(
-      r, "",
-      finding("a.csv", 2, 1, "error", "U+2016 -> U+2225 は Shift-JIS から戻すと別の文字になります"),
-      1);
+      r, "@\x81\x61 \\\r\n",
+      concat(finding("a.csv", 2, 1, "warning",
+                     "U+2016 ∥ は Shift-JIS では 0x8161 になり、戻すと U+2225 ∥ になります"),
+             finding("a.csv", 2, 2, "warning",
+                     "U+00A5 \\ は Shift-JIS では 0x5C になり、戻すと U+005C \\ になります")));
+  r = conv({{"a.csv", "a\n‖\n"}}, {"--from-csv", "--strict", "a.csv"});
+  expect_output(r, "",
+                finding("a.csv", 2, 1, "error",
+                        "U+2016 ∥ は Shift-JIS では 0x8161 になり、戻すと U+2225 ∥ になります"),
+                1);
 }
 
 }  // namespace
@@ -318,7 +320,9 @@ TEST(ToCsv, BytesThatAreNoCharactersStopTheExport) {
                     "b\r\n"}},
                   {"--to-csv", "--no-header", "B.TXT"});
   expect_output(r, "ok\r\n",
-                sjis("B.TXT:2:1: error: 0x81 0x20 は Shift-JIS の文字ではありません\n"), 1);
+                sjis("B.TXT:2:1: error: 0x81 0x20 は Shift-JIS の文字ではありません: "
+                     "ここで書くのをやめます\n"),
+                1);
   // Kept as they stand with --sjis.
   r = conv({{"B.TXT",
              "@a\x81\x20"
