@@ -1,9 +1,12 @@
 # bash completion for kivoconv.
 #
-# Options while the words so far are options (-o takes the next word, a file
-# name), then file names.
+# Options while the words so far are options (-o and --template take the
+# next word, a file name; --column and --comment take a word that is no file
+# name, offered nothing), then file names.
 
 _kivoconv_options='--to-kivo --to-utf8 --mend-line-ends --crlf --strict -o --in-place -h --help'
+_kivoconv_options+=' --to-csv --to-tsv --from-csv --from-tsv --template --column --no-header'
+_kivoconv_options+=' --bom --spreadsheet --sjis --escape --comment --ignore-extra'
 
 _kivoconv() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -12,13 +15,16 @@ _kivoconv() {
   COMPREPLY=()
   while (( i < COMP_CWORD )); do
     case ${COMP_WORDS[i]} in
-      -o) i=$((i + 1)) ;;
+      -o | --template | --column | --comment) i=$((i + 1)) ;;
       -*) ;;
       *) options=0; break ;;
     esac
     i=$((i + 1))
   done
-  if (( options )) && [[ $prev != -o && $cur == -* ]]; then
+  if (( options )) && [[ $prev == --column || $prev == --comment ]]; then
+    return
+  fi
+  if (( options )) && [[ $prev != -o && $prev != --template && $cur == -* ]]; then
     # --version means something only as the first word.
     local words=$_kivoconv_options
     (( COMP_CWORD == 1 )) && words+=' --version'
