@@ -273,6 +273,14 @@ int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) 
 
 // ---- Rows as CSV or TSV ----
 
+// A value of an option as typed, in Shift-JIS by the character set rule;
+// null after reporting one that cannot be converted.
+const char* typed_value(ValueConversion& values, const char* typed, OutStream& err) {
+  const char* v = values.convert(const_cast<char*>(typed));
+  if (v == nullptr) report_tool_error(err, kProgram, ToolError::CannotConvert, typed);
+  return v;
+}
+
 // Reads and checks the template of --template. Returns the status: 0, 1
 // for a template refused (its fault reported at its line and column), 2
 // when it cannot be read.
@@ -320,11 +328,8 @@ bool import_comments(const ConvOptions& o, std::string_view mark, CharsetRule& c
                      OutStream& err, std::vector<std::string>* comments) {
   ValueConversion values(charset);
   for (const char* typed : o.rows.comments) {
-    const char* c = values.convert(const_cast<char*>(typed));
-    if (c == nullptr) {
-      report_tool_error(err, kProgram, ToolError::CannotConvert, typed);
-      return false;
-    }
+    const char* c = typed_value(values, typed, err);
+    if (c == nullptr) return false;
     const CommentFault fault = comment_fault(c, mark);
     if (fault != CommentFault::None) {
       err.write(kProgram);
@@ -361,11 +366,8 @@ bool export_columns(const ConvOptions& o, const rows::Template* layout, CharsetR
   }
   ValueConversion values(charset);
   for (const char* typed : o.rows.columns) {
-    const char* word = values.convert(const_cast<char*>(typed));
-    if (word == nullptr) {
-      report_tool_error(err, kProgram, ToolError::CannotConvert, typed);
-      return false;
-    }
+    const char* word = typed_value(values, typed, err);
+    if (word == nullptr) return false;
     rows::Column c;
     if (!rows::parse_column(word, &c)) {
       print_conv_usage(err);
