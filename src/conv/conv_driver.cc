@@ -11,6 +11,7 @@
 
 #include "conv/conv_options.h"
 #include "conv/recode.h"
+#include "conv/sqlite_command.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "edge/charset.h"
@@ -245,6 +246,12 @@ int run_kivoconv(int argc, char** argv) {
       return 2;
     case ConvParse::Run:
       break;
+  }
+  if (options.direction == Direction::ToSqlite) {
+    const int status = run_sqlite_command(options, Options{}, argc, argv, charset, err);
+    if (status >= 0) return status;
+    print_conv_usage(err);
+    return 2;
   }
   std::unique_ptr<Cp932Table> table = Cp932Table::build();
   std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo

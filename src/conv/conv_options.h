@@ -1,11 +1,25 @@
-// The command line of kivoconv: the direction (--to-kivo or --to-utf8),
-// --crlf and --strict for --to-utf8, where the output goes (standard output,
-// -o OUT, or --in-place), -h; then the files.
+// The command line of kivoconv: the direction (--to-kivo, --to-utf8 or
+// --to-sqlite DB), --crlf and --strict for --to-utf8, where the output goes
+// (standard output, -o OUT, or --in-place), -h; the words of --to-sqlite;
+// then the files.
 #pragma once
+
+#include <vector>
 
 namespace kivo {
 
-enum class Direction { ToKivo, ToUtf8 };
+enum class Direction { ToKivo, ToUtf8, ToSqlite };
+
+// --to-sqlite DB [--table T] [--replace] [--fts] [--template FILE |
+// --column NAME=ADDRESS ...]: the words as given.
+struct SqliteWords {
+  const char* database = nullptr;
+  const char* table = nullptr;
+  bool replace = false;
+  bool fts = false;
+  const char* template_file = nullptr;
+  std::vector<char*> columns;
+};
 
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
@@ -13,6 +27,7 @@ struct ConvOptions {
   bool strict = false;           // --to-utf8: a character of two forms is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
+  SqliteWords sqlite;
   int first_file = 0;
 };
 
