@@ -25,7 +25,10 @@ _kivoconv() {
     -o | --to-sqlite | --template) ;;  # a file name
     *)
       if (( options )) && [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$_kivoconv_options" -- "$cur")
+        # --version means something only as the first word.
+        local words=$_kivoconv_options
+        (( COMP_CWORD == 1 )) && words+=' --version'
+        mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
         return
       fi
       ;;

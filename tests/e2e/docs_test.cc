@@ -246,5 +246,29 @@ TEST(OtherPrograms, CompletionOffersEveryOption) {
   }
 }
 
+// --help and --version are offered as the first word only, where they mean
+// something.
+TEST(Completion, OffersHelpAndVersionAsTheFirstWordOnly) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  for (const char* program : {"kivo", "kivocheck", "kivoconv"}) {
+    SCOPED_TRACE(program);
+    const std::string file = std::string(KIVO_SOURCE_DIR) + "/completion/" + program + ".bash";
+    auto offered = [&](const std::string& words) {
+      return shell({.command = std::string("bash -c '. \"$0\"; COMP_WORDS=(") + words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _" + program +
+                               "; printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + file + "'"})
+          .out;
+    };
+    EXPECT_EQ(offered(std::string(program) + " --v"), "--version\n");
+    const std::string second = std::string(program) == "kivoconv" ? " --to-kivo --v" : " -T --v";
+    EXPECT_EQ(offered(program + second), "\n");
+  }
+  EXPECT_EQ(shell({.command = "bash -c '. \"$0\"; COMP_WORDS=(kivo --he); COMP_CWORD=1; _kivo; "
+                              "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
+                              kCompletion + "'"})
+                .out,
+            "--help\n");
+}
+
 }  // namespace
 }  // namespace kivo::test
