@@ -268,12 +268,12 @@ bool DataCheck::index_header(int64_t* line, int64_t* after) {
   }
 }
 
-// The text of the rest of the line (at most kIndexColumns bytes), as line
-// and column copies read it.
-std::string rest_of_line(InStream& in) {
+// The text of the rest of the line up to `columns` bytes, as column copy
+// reads it (a double-byte character not split).
+std::string rest_of_line(InStream& in, int columns = kIndexColumns) {
   std::string text;
   OutStream sink(&text);
-  copy_columns(in, sink, kIndexColumns);
+  copy_columns(in, sink, columns);
   sink.flush();
   if (text.size() >= 2) text.resize(text.size() - 2);  // the CR LF written
   return text;
@@ -283,12 +283,7 @@ std::string rest_of_line(InStream& in) {
 // after the mark, cut at 59 columns as column copy cuts it.
 std::string DataCheck::entry_text(int64_t entry) {
   in_.seek(record_texts_[entry - 1]);
-  std::string text;
-  OutStream sink(&text);
-  copy_columns(in_, sink, kEntryColumns);
-  sink.flush();
-  if (text.size() >= 2) text.resize(text.size() - 2);  // the CR LF written
-  return text;
+  return rest_of_line(in_, kEntryColumns);
 }
 
 // An entry is the name, a blank, the line number in five columns, ": " and

@@ -706,19 +706,20 @@ TEST(KivocheckPasted, OneWordPastedIntoRandomRecordsIsFoundThere) {
 }
 
 TEST(KivocheckRecords, FileWithoutARecordLineForTheMark) {
-  expect_output(check_files({{"P.TXT", "%a 1\r\n%b 2\r\n"}}, {"-a12", "P.TXT"}),
-                found("P.TXT", 1, 1, "warning",
-                      "レコードマーク \"@\" で始まる行がありません: kivo "
-                      "はこのファイルから何も書きません") +
-                    totals(0, 1, 0),
-                "", 1);
-  expect_output(check_files({{"P.TXT", "%a 1\r\n"}}, {"-@L", "P.TXT"}),
-                found("P.TXT", 1, 1, "warning",
-                      "レコードマーク \"^L\" で始まる行がありません: kivo "
-                      "はこのファイルから何も書きません") +
-                    totals(0, 1, 0),
-                "", 1);
-  expect_output(check_files({{"P.TXT", ""}}, {"P.TXT"}), "");  // an empty file holds nothing
+  struct Case {
+    std::vector<std::string> args;
+    std::string data, shown;
+  };
+  for (const Case& c : std::vector<Case>{{{"-a12"}, "%a 1\r\n%b 2\r\n", "\"@\""},
+                                         {{"-@L"}, "%a 1\r\n", "\"^L\""}}) {
+    expect_output(check(c.data, c.args),
+                  found("D", 1, 1, "warning",
+                        "レコードマーク " + c.shown +
+                            " で始まる行がありません: kivo はこのファイルから何も書きません") +
+                      totals(0, 1, 0),
+                  "", 1);
+  }
+  expect_output(check(""), "");  // an empty file holds nothing
 }
 TEST(KivocheckRecords, FileWithoutARecordLineKivoWritesNothing) {
   expect_output(run({.files = {{"P.TXT", "%a 1\r\n%b 2\r\n"}}, .args = {"-a12", "P.TXT"}}), "");
