@@ -4,8 +4,8 @@
 # take the next word, a file name; --table and --column take a value), then
 # file names.
 
-_kivoconv_options='--to-kivo --to-utf8 --crlf --strict -o --in-place --to-sqlite --table --replace
-  --fts --template --column -h --help'
+_kivoconv_options='--to-kivo --to-utf8 --mend-line-ends --crlf --strict -o --in-place --to-sqlite
+  --table --replace --fts --template --column -h --help'
 
 _kivoconv() {
   local cur=${COMP_WORDS[COMP_CWORD]}

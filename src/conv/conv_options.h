@@ -1,14 +1,16 @@
 // The command line of kivoconv: the direction (--to-kivo, --to-utf8 or
-// --to-sqlite DB), --crlf for --to-utf8, --strict, where the output goes
-// (standard output, -o OUT, or --in-place), -h; the words of --to-sqlite;
-// then the files.
+// --mend-line-ends or --to-sqlite DB), --crlf for --to-utf8, --strict (not
+// for the mend, which refuses nothing), where the output goes (standard
+// output, -o OUT, or --in-place), -h; the words of --to-sqlite; then the
+// files.
 #pragma once
 
 #include <vector>
 
 namespace kivo {
 
-enum class Direction { ToKivo, ToUtf8, ToSqlite };
+// MendLineEnds: --mend-line-ends, Shift-JIS kept, line ends made CR LF.
+enum class Direction { ToKivo, ToUtf8, MendLineEnds, ToSqlite };
 
 // --to-sqlite DB [--table T] [--replace] [--fts] [--template FILE |
 // --column NAME=ADDRESS ...]: the words as given.

@@ -31,4 +31,8 @@ std::string guess_under_overwrite(std::string_view value, Shown shown = Shown::S
 std::string unconvertible_line(std::string_view name, unsigned long line,
                                Shown shown = Shown::ShiftJis);
 
+// Line `line` of the file `name` has a line end other than CR LF; an input
+// (`mend`) adds the line that tells of kivoconv --mend-line-ends.
+std::string unpaired_line_end(std::string_view name, unsigned long line, bool mend = true);
+
 }  // namespace kivo::test::msg
