@@ -132,14 +132,19 @@ int start_overwrite(RunState& run, const CommandLine& line, int argc, char** arg
 }
 
 // After the inputs: the output replaces the first data file only when every
-// write to KIVO.$$$ succeeded. When no input had a record (no pipeline ran)
-// the data file stays as it is.
+// input was read and every write to KIVO.$$$ succeeded. When no input had a
+// record (no pipeline ran) the data file stays as it is.
 int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
                      const std::string& shown) {
   if (!temp.close()) return report_status(run, ERR_OVERWRITE, shown.c_str());
   if (!run.had_records) {
     replacement.discard();
-    return 0;
+    return run.skipped_input ? 1 : 0;
+  }
+  // A merge that lacks an input must not take the data file's place.
+  if (run.skipped_input) {
+    replacement.keep();
+    return report_status(run, ERR_OVERWRITE, shown.c_str());
   }
   if (!replacement.commit()) return report_status(run, ERR_OVERWRITE, shown.c_str());
   return 0;
@@ -179,6 +184,11 @@ int run_files(RunState& run, const CommandLine& line, int argc, char** argv, Out
     InStream in = open_input(argv, i, line.first_file, overwriting ? &replacement : nullptr);
     if (!in.is_open()) {
       report_error(run.errors, ERR_OPEN, name.c_str());
+      // The first data file of -o that does not exist yet is the one the
+      // run creates: not having it is no missing input.
+      if (!overwriting || !replacement.creates_target() || name != shown) {
+        run.skipped_input = true;
+      }
       continue;
     }
     if (!process_input(run, line, in, out, name.c_str())) {
@@ -199,7 +209,7 @@ int run_inputs(RunState& run, const CommandLine& line, int argc, char** argv,
   set_up_display(std_out, STDOUT_FILENO, charset);
   int status = line.first_file >= argc ? run_standard_input(run, line, std_out, charset)
                                        : run_files(run, line, argc, argv, std_out);
-  if (!std_out.close()) status = 1;
+  if (!std_out.close() || run.skipped_input) status = 1;
   return status;
 }
 

@@ -250,8 +250,9 @@ TEST(CharsetBoundary, PipedCharacterWithoutAShiftJisFormNamesItsLine) {
        Sink::Pipe,
        msg::unconvertible_line("標準入力", 3001, msg::Shown::Utf8)},
       // Only the line ends of a tag file are converted: the rest is never
-      // looked at, and the run goes on as for any tag file.
-      {"tag mode", {"-T"}, "NONE.TXT 1 😀\n", Sink::File, msg::cannot_open("NONE.TXT"), 0},
+      // looked at, and the run goes on as for any tag file (a data file it
+      // names that cannot be opened: status 1).
+      {"tag mode", {"-T"}, "NONE.TXT 1 😀\n", Sink::File, msg::cannot_open("NONE.TXT")},
   };
   for (const Spool& c : cases) {
     SCOPED_TRACE(c.what);
