@@ -94,6 +94,7 @@ void report_tool_error(OutStream& err, std::string_view program, ToolError error
 }
 
 bool set_up_tool_errors(OutStream& err, std::string_view program, CharsetRule& rule) {
+  err.ignore_failures();
   set_up_display(err, STDERR_FILENO, rule);
   if (rule.mode() != CharsetMode::Unknown) return true;
   const char* value = getenv("KIVO_CHARSET");

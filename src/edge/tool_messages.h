@@ -47,8 +47,9 @@ struct FindingLine {
 };
 void write_finding_line(OutStream& out, const FindingLine& f);
 
-// The start of kivocheck and kivoconv: standard error (`err`) is set up for
-// display by `rule`, made from the environment as kivo makes its own.
+// The start of kivocheck and kivoconv: standard error (`err`) ignores its
+// failed writes, as kivo's does, and is set up for display by `rule`, made
+// from the environment as kivo makes its own.
 // Returns false after a refused KIVO_CHARSET value was reported: the program
 // ends with status 2.
 bool set_up_tool_errors(OutStream& err, std::string_view program, CharsetRule& rule);

@@ -218,6 +218,7 @@ int run_inputs(RunState& run, const CommandLine& line, int argc, char** argv,
 int run_kivo(int argc, char** argv) {
   if (argc > kMaxWords) return 1;
   OutStream errors(STDERR_FILENO, false, true);
+  errors.ignore_failures();  // a closed standard error never ends a run
   CharsetRule charset = charset_rule_from_environment();
   set_up_display(errors, STDERR_FILENO, charset);
   if (charset.mode() == CharsetMode::Unknown) {

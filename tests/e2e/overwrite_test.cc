@@ -957,8 +957,9 @@ TEST(Overwrite, OwnerAndModeAreSetBeforeTheFsync) {
 }
 
 // A signal from the create of KIVO.$$$ until the run holds it still
-// removes it; so does SIGPIPE from a closed standard error during -o.
-TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeOrOnAClosedStandardErrorRemovesIt) {
+// removes it; a closed standard error during -o raises no signal: the run
+// completes.
+TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeRemovesItAClosedStandardErrorEndsNothing) {
   if (strace_works()) {
     ScratchFolder dir("kivo-signal");
     write_file(dir.at("F"), kX);
@@ -974,7 +975,8 @@ TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeOrOnAClosedStandardErrorRemoves
   } else {
     std::cout << "[ SKIPPED  ] the signal at the lock: strace is not installed\n";
   }
-  // Message 2 for the missing file meets a standard error nobody reads.
+  // Message 2 for the missing file meets a standard error nobody reads; the
+  // run goes on to its end, where the missing input keeps F as it was.
   ScratchFolder dir("kivo-pipe");
   write_file(dir.at("F"), kX);
   write_file(dir.at("R"), kY);
@@ -991,9 +993,10 @@ TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeOrOnAClosedStandardErrorRemoves
   close(p[1]);
   int ws = 0;
   waitpid(pid, &ws, 0);
-  EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGPIPE) << ws;
-  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "R"}));
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1) << ws;
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", kTemp, "R"}));
   EXPECT_EQ(read_file(dir.at("F")), kX);
+  EXPECT_EQ(read_file(dir.at(kTemp)), kX + kY);
 }
 
 // The product binary has no fault points: the variable the tests' binary
