@@ -41,10 +41,14 @@ bool process_input(RunState& run, const CommandLine& line, InStream& in, OutStre
 }
 
 // A spool of a pipe that speaks UTF-8 is read in its Shift-JIS form: the
-// converted spool replaces it. Returns false after a message.
-bool convert_piped_input(RunState& run, const CommandLine& line, int* fd) {
+// converted spool replaces it. Returns false after a message: a spool that
+// is not UTF-8 or holds a character without a Shift-JIS form names its
+// line; a failed read of the spool is message 2 naming it, a failed write
+// of its converted copy message 1.
+bool convert_piped_input(RunState& run, const CommandLine& line, const ShownName& name, int* fd) {
   SpoolConversion c =
       convert_spool(*fd, line.tag_mode ? SpoolText::LineEnds : SpoolText::Characters);
+  const char* shown = line.stdin_name ? line.stdin_name->c_str() : kStandardInputShown;
   switch (c.outcome) {
     case SpoolOutcome::AsItIs:
       return true;
@@ -52,11 +56,15 @@ bool convert_piped_input(RunState& run, const CommandLine& line, int* fd) {
       ::close(*fd);
       *fd = c.fd;
       return true;
+    case SpoolOutcome::NotUtf8:
+      report_pipe_not_utf8(run.errors, shown, c.line);
+      return false;
     case SpoolOutcome::NoForm:
-      report_unconvertible_line(
-          run.errors, line.stdin_name ? line.stdin_name->c_str() : kStandardInputShown, c.line);
+      report_unconvertible_line(run.errors, shown, c.line);
       return false;
     case SpoolOutcome::ReadFailed:
+      report_naming_input(run.errors, ERR_OPEN, name);
+      return false;
     case SpoolOutcome::WriteFailed:
       break;
   }
@@ -83,7 +91,7 @@ int run_standard_input(RunState& run, const CommandLine& line, OutStream& out,
     report_error(run.errors, ERR_STDIN);
     return 1;
   }
-  if (owned && charset.converts_spool(kind) && !convert_piped_input(run, line, &fd)) {
+  if (owned && charset.converts_spool(kind) && !convert_piped_input(run, line, name, &fd)) {
     ::close(fd);
     return 1;
   }

@@ -188,7 +188,7 @@ TEST(Display, Utf8ArgumentsFindWhatTheyName) {
       {"-D's name and a search string",
        {.args = {"-D", "名簿.txt", "-K", "鴎", "-e", "$f $12.$m"},
         .stdin_kind = Stdin::Pipe,
-        .input = names,
+        .input = "@夏目漱石 こころ\n@森鴎外 舞姫\n@夏目漱石 坊っちゃん\n",  // a pipe carries UTF-8
         .out_sink = Sink::Terminal,
         .env = {kCharsetUtf8}},
        "名簿.TXT 舞姫\r\n"},
