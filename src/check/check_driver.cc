@@ -14,6 +14,7 @@
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "edge/charset.h"
+#include "edge/standard_words.h"
 #include "edge/tool_messages.h"
 #include "text/cp932_table.h"
 
@@ -119,6 +120,9 @@ int run_kivocheck(int argc, char** argv) {
   OutStream err(STDERR_FILENO, false);
   CharsetRule charset = charset_rule_from_environment();
   if (!set_up_tool_errors(err, kProgram, charset)) return 2;
+  if (StandardWord word = standard_word(argc, argv); word != StandardWord::None) {
+    return answer_standard_word(word, kProgram, print_check_usage, charset) ? 0 : 2;
+  }
   ValueConversion values(charset);
   CheckOptions options;
   switch (parse_check_options(argc, argv, values, &options)) {
@@ -127,6 +131,10 @@ int run_kivocheck(int argc, char** argv) {
       return 0;
     case CheckParse::Usage:
       print_check_usage(err);
+      return 2;
+    case CheckParse::NotTaken:
+      report_option_not_taken(err, kProgram, option_entry(options.refused).spelling,
+                              options.refused_word);
       return 2;
     case CheckParse::BadValue:
       report_tool_error(err, kProgram, ToolError::CannotConvert, options.bad_value);

@@ -15,6 +15,7 @@
 #include "data/file_open.h"
 #include "edge/charset.h"
 #include "edge/overwrite.h"
+#include "edge/standard_words.h"
 #include "edge/tool_messages.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
@@ -231,6 +232,9 @@ int run_kivoconv(int argc, char** argv) {
   OutStream err(STDERR_FILENO, false);
   CharsetRule charset = charset_rule_from_environment();
   if (!set_up_tool_errors(err, kProgram, charset)) return 2;
+  if (StandardWord word = standard_word(argc, argv); word != StandardWord::None) {
+    return answer_standard_word(word, kProgram, print_conv_usage, charset) ? 0 : 2;
+  }
   ConvOptions options;
   switch (parse_conv_options(argc, argv, &options)) {
     case ConvParse::Help:

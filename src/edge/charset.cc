@@ -11,10 +11,38 @@
 
 namespace kivo {
 
+namespace {
+
+// The names the setting takes, each for one mode; compared without regard
+// to ASCII case.
+struct CharsetName {
+  const char* name;
+  CharsetMode mode;
+};
+constexpr CharsetName kCharsetNames[] = {
+    {"auto", CharsetMode::Auto},        {"sjis", CharsetMode::Sjis},
+    {"shift_jis", CharsetMode::Sjis},   {"shift-jis", CharsetMode::Sjis},
+    {"cp932", CharsetMode::Sjis},       {"windows-31j", CharsetMode::Sjis},
+    {"utf-8", CharsetMode::Utf8},       {"utf8", CharsetMode::Utf8},
+};
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `value` is `name` (lower case) in any case of its ASCII letters.
+bool names(const char* value, const char* name) {
+  for (; *name != '\0'; ++value, ++name) {
+    if (ascii_lower(*value) != *name) return false;
+  }
+  return *value == '\0';
+}
+
+}  // namespace
+
 CharsetMode charset_mode(const char* value) {
-  if (value == nullptr || *value == '\0' || strcmp(value, "auto") == 0) return CharsetMode::Auto;
-  if (strcmp(value, "sjis") == 0) return CharsetMode::Sjis;
-  if (strcmp(value, "utf-8") == 0) return CharsetMode::Utf8;
+  if (value == nullptr || *value == '\0') return CharsetMode::Auto;
+  for (const CharsetName& n : kCharsetNames) {
+    if (names(value, n.name)) return n.mode;
+  }
   return CharsetMode::Unknown;
 }
 

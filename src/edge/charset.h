@@ -28,7 +28,9 @@ enum class CharsetMode : uint8_t {
   Unknown,  // any other value: refused (shown as with Auto)
 };
 
-// KIVO_CHARSET's value (null: unset) as a mode.
+// KIVO_CHARSET's value (null: unset) as a mode. The value is read without
+// regard to ASCII case, and each set has its common names: auto; utf-8 and
+// utf8; sjis, shift_jis, shift-jis, cp932 and windows-31j.
 CharsetMode charset_mode(const char* value);
 
 // What a descriptor is, as far as the rule cares.

@@ -93,6 +93,22 @@ void report_tool_error(OutStream& err, std::string_view program, ToolError error
   err.flush();
 }
 
+void report_option_not_taken(OutStream& err, std::string_view program, std::string_view spelling,
+                             std::string_view word) {
+  err.write(program);
+  err.write(": \x83I\x83v\x83V\x83\x87\x83\x93 ");  // "option "
+  err.write_verbatim(spelling);
+  if (word != spelling) {
+    err.write(" (");
+    err.write_verbatim(word);
+    err.put(')');
+  }
+  err.write(" \x82\xCD ");  // "is"
+  err.write(program);
+  err.write(" \x82\xC5\x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1\n");  // "not usable in"
+  err.flush();
+}
+
 bool set_up_tool_errors(OutStream& err, std::string_view program, CharsetRule& rule) {
   err.ignore_failures();
   set_up_display(err, STDERR_FILENO, rule);

@@ -59,4 +59,11 @@ bool set_up_tool_errors(OutStream& err, std::string_view program, CharsetRule& r
 void report_tool_error(OutStream& err, std::string_view program, ToolError error,
                        std::string_view name = "");
 
+// "<program>: オプション <spelling> (<word>) は <program> では使えません": the
+// word names an option of the family (see options/option_reader.h) that
+// this program does not take (the word in parentheses only when it is
+// spelled otherwise).
+void report_option_not_taken(OutStream& err, std::string_view program, std::string_view spelling,
+                             std::string_view word);
+
 }  // namespace kivo

@@ -18,6 +18,7 @@
 #include "edge/charset.h"
 #include "run/command_line.h"
 #include "edge/overwrite.h"
+#include "edge/standard_words.h"
 #include "tag/tag_driver.h"
 #include "text/names.h"
 
@@ -232,6 +233,9 @@ int run_kivo(int argc, char** argv) {
   if (charset.mode() == CharsetMode::Unknown) {
     report_bad_charset(errors, getenv("KIVO_CHARSET"));
     return 1;
+  }
+  if (StandardWord word = standard_word(argc, argv); word != StandardWord::None) {
+    return answer_standard_word(word, "kivo", print_usage, charset) ? 0 : 1;
   }
   Options options;
   if (!standard_input_is_device()) options.flags |= STDIN_REDIRECTED;

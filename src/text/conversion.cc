@@ -110,41 +110,6 @@ bool utf8_to_sjis(std::string_view utf8, std::string* out) {
   return false;
 }
 
-// The ranges of well-formed UTF-8 (RFC 3629): a start byte gives the number
-// of continuation bytes and the range of the first; the others are 80..BF.
-void Utf8Check::feed(const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n && !bad_; ++i) {
-    uint8_t b = p[i];
-    if (need_ > 0) {
-      bad_ = b < lo_ || b > hi_;
-      --need_;
-      lo_ = 0x80;
-      hi_ = 0xBF;
-      continue;
-    }
-    if (b < 0x80) continue;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need_ = 2;
-      if (b == 0xE0) lo_ = 0xA0;
-      if (b == 0xED) hi_ = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need_ = 3;
-      if (b == 0xF0) lo_ = 0x90;
-      if (b == 0xF4) hi_ = 0x8F;
-    } else {
-      bad_ = true;
-    }
-  }
-}
-
-bool is_valid_utf8(std::string_view text) {
-  Utf8Check check;
-  check.feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  return check.valid();
-}
-
 std::unique_ptr<SjisFromUtf8> SjisFromUtf8::open() {
   iconv_t cd = iconv_open("CP932", "UTF-8");
   if (cd == kNoConversion) return nullptr;

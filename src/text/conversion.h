@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 namespace kivo {
 
 // Converts a stream of Shift-JIS (code page 932) bytes to UTF-8, write by
@@ -64,25 +66,6 @@ class TextConverter {
 // with *out empty, when the text is not valid UTF-8 or a character has no
 // Shift-JIS form.
 bool utf8_to_sjis(std::string_view utf8, std::string* out);
-
-// Whether bytes are well-formed UTF-8 (no overlong form, no surrogate,
-// nothing above U+10FFFF), fed in pieces that may cut a character.
-class Utf8Check {
- public:
-  void feed(const uint8_t* p, size_t n);
-  // True iff everything fed so far is UTF-8 and no character is cut off at
-  // the end.
-  bool valid() const { return !bad_ && need_ == 0; }
-  // True iff nothing fed so far is wrong (a character may still be open).
-  bool good_so_far() const { return !bad_; }
-
- private:
-  bool bad_ = false;
-  int need_ = 0;                   // continuation bytes still due
-  uint8_t lo_ = 0x80, hi_ = 0xBF;  // the range of the next continuation byte
-};
-
-bool is_valid_utf8(std::string_view text);
 
 // Converts UTF-8 text to Shift-JIS piece by piece.
 class SjisFromUtf8 {

@@ -42,6 +42,47 @@ int decode_utf8(const uint8_t* p, size_t n, uint32_t* cp) {
   return len;
 }
 
+size_t Utf8Check::complete_held(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    held_[held_count_++] = p[i++];
+    uint32_t cp;
+    const int r = decode_utf8(held_, static_cast<size_t>(held_count_), &cp);
+    if (r == 0) bad_ = true;
+    if (r >= 0) {
+      held_count_ = 0;
+      break;
+    }
+  }
+  return i;
+}
+
+void Utf8Check::feed(const uint8_t* p, size_t n) {
+  size_t i = held_count_ > 0 ? complete_held(p, n) : 0;
+  while (i < n && !bad_) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    const int r = decode_utf8(p + i, n - i, &cp);
+    if (r > 0) {
+      i += static_cast<size_t>(r);
+    } else if (r == 0) {
+      bad_ = true;
+    } else {
+      complete_held(p + i, n - i);
+      break;
+    }
+  }
+}
+
+bool is_valid_utf8(std::string_view text) {
+  Utf8Check check;
+  check.feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return check.valid();
+}
+
 std::string unicode_name(uint32_t cp) {
   char buf[16];
   snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kivo {
 
@@ -13,6 +14,30 @@ namespace kivo {
 // n >= 1), with its scalar value in *cp; 0 when the bytes there are not
 // UTF-8; -1 when they begin a sequence that n bytes do not finish.
 int decode_utf8(const uint8_t* p, size_t n, uint32_t* cp);
+
+// Whether bytes are well-formed UTF-8, fed in pieces that may cut a
+// character: the judgement of decode_utf8 over the bytes joined.
+class Utf8Check {
+ public:
+  void feed(const uint8_t* p, size_t n);
+  // True iff everything fed so far is UTF-8 and no character is cut off at
+  // the end.
+  bool valid() const { return !bad_ && held_count_ == 0; }
+  // True iff nothing fed so far is wrong (a character may still be open).
+  bool good_so_far() const { return !bad_; }
+
+ private:
+  // Adds bytes from p to the held start of a character; returns the bytes
+  // taken.
+  size_t complete_held(const uint8_t* p, size_t n);
+
+  bool bad_ = false;
+  uint8_t held_[4] = {};  // the start of a character cut off by a piece's end
+  int held_count_ = 0;
+};
+
+// Returns true iff the text is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
 
 // "U+" and four hexadecimal digits or more (upper case).
 std::string unicode_name(uint32_t cp);

@@ -404,8 +404,60 @@ TEST(CharsetBoundary, TheRefusalOfASettingNamesTheAcceptedOnes) {
                   .args = {"books.txt"},
                   .out_sink = Sink::Terminal,
                   .err_sink = Sink::Terminal,
-                  .env = {kUtf8Locale, "KIVO_CHARSET=UTF8"}});
-  expect_output(r, "", "KIVO: KIVO_CHARSET=UTF8 は使えません(sjis, utf-8, auto)\r\r\n", 1);
+                  .env = {kUtf8Locale, "KIVO_CHARSET=UTF-16"}});
+  expect_output(r, "", "KIVO: KIVO_CHARSET=UTF-16 は使えません(sjis, utf-8, auto)\r\r\n", 1);
+}
+
+// The setting is read without regard to case, and each set answers to its
+// common names: under a name of UTF-8 a pipe gets UTF-8 and a typed value is
+// read as UTF-8 in the C locale; under a name of Shift-JIS a UTF-8 terminal
+// gets the bytes; AUTO is the default.
+TEST(CharsetBoundary, TheSettingTakesTheCommonNamesInAnyCase) {
+  const std::string utf8_out = "吾輩は猫である\r\nこころ\r\n";
+  const std::string sjis_out = sj("吾輩は猫である\nこころ\n");
+  struct Spelling {
+    const char* value;
+    std::string locale;
+    Sink sink;
+    std::vector<std::string> keyword;  // -k and its value
+    std::string out;
+  };
+  const std::vector<Spelling> cases = {
+      {"UTF-8", kCLocale, Sink::Pipe, {"-k", "夏目漱石"}, utf8_out},
+      {"utf8", kCLocale, Sink::Pipe, {"-k", "夏目漱石"}, utf8_out},
+      {"UTF8", kCLocale, Sink::Pipe, {"-k", "夏目漱石"}, utf8_out},
+      {"Utf-8", kCLocale, Sink::Terminal, {"-k", "夏目漱石"}, utf8_out},
+      {"SJIS", kUtf8Locale, Sink::Terminal, {"-k", sjis("夏目漱石")}, sjis_out},
+      {"Shift_JIS", kUtf8Locale, Sink::Terminal, {"-k", sjis("夏目漱石")}, sjis_out},
+      {"shift-jis", kUtf8Locale, Sink::Terminal, {"-k", sjis("夏目漱石")}, sjis_out},
+      {"CP932", kUtf8Locale, Sink::Terminal, {"-k", sjis("夏目漱石")}, sjis_out},
+      {"Windows-31J", kUtf8Locale, Sink::Terminal, {"-k", sjis("夏目漱石")}, sjis_out},
+      {"AUTO", kUtf8Locale, Sink::Terminal, {"-k", "夏目漱石"}, utf8_out},
+      {"Auto", kUtf8Locale, Sink::Pipe, {"-k", "夏目漱石"}, sjis_out},
+  };
+  for (const Spelling& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<std::string> args = {"-a12"};
+    args.insert(args.end(), c.keyword.begin(), c.keyword.end());
+    args.insert(args.end(), {"-e", "$11.$m", "books.txt"});
+    Result r = run({.files = {{"books.txt", kBooks}},
+                    .args = args,
+                    .out_sink = c.sink,
+                    .env = {c.locale, std::string("KIVO_CHARSET=") + c.value}});
+    expect_output(r, c.out);
+  }
+  // kivocheck and kivoconv take the same names.
+  for (const char* program : {kKivocheck, kKivoconv}) {
+    for (const char* value : {"UTF8", "Shift_JIS", "Windows-31J", "AUTO"}) {
+      SCOPED_TRACE(std::string(program) + " " + value);
+      Result r = run({.files = {{"books.txt", kBooks}},
+                      .args = {program == kKivocheck ? "books.txt" : "--to-utf8", "books.txt"},
+                      .env = {std::string("KIVO_CHARSET=") + value},
+                      .program = program});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+    }
+  }
 }
 
 // A run whose values are ASCII and that writes to no terminal never asks

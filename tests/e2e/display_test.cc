@@ -246,10 +246,10 @@ TEST(Display, RefusedSettingsAndValues) {
   };
   const std::vector<Refusal> cases = {
       {{"KIVO_CHARSET=latin1"}, {"data.txt"}, Sink::File, msg::bad_charset("latin1")},
-      {{"KIVO_CHARSET=UTF-8", kUtf8Locale},
+      {{"KIVO_CHARSET=UTF-16", kUtf8Locale},
        {"-h"},
        Sink::Terminal,
-       msg::bad_charset("UTF-8", msg::Shown::Utf8)},
+       msg::bad_charset("UTF-16", msg::Shown::Utf8)},
       {{kCharsetUtf8},
        {"-s", "-k", "\xFF", "-h", "data.txt"},
        Sink::File,

@@ -241,6 +241,11 @@ TEST(OtherPrograms, ManPagesRenderWithAnEntryForEveryOptionAndShowTheMessages) {
     for (const std::string& t : tool.texts) {
       EXPECT_NE(text.find(t), std::string::npos) << t;
     }
+    // The page's header names the version that --version shows.
+    std::string version = run({.args = {"--version"}, .program = tool.binary}).out;
+    std::string number = version.substr(version.find(") ") + 2);
+    number = number.substr(0, number.find('\n'));
+    EXPECT_NE(text.find("KIVO " + number), std::string::npos) << number;
   }
 }
 

@@ -1,4 +1,5 @@
-// -h, -h2 and usage errors: the exact texts on standard error.
+// -h, -h2 and usage errors: the exact texts on standard error. --help and
+// --version of the three programs: the exact texts on standard output.
 #include <gtest/gtest.h>
 
 #include "support/e2e.h"
@@ -7,9 +8,10 @@
 namespace kivo::test {
 namespace {
 
-std::string usage_text() {
-  return crlf(
-      sjis("テキスト型データベース支援ツール KIVO (Kivonar) Version 2.20b\n"
+// The usage text as stored: lines ending in LF (standard error puts a CR
+// before each).
+std::string usage_lines() {
+  return sjis("テキスト型データベース支援ツール KIVO (Kivonar) Version 2.20b\n"
            "Copyright (C) 2026 KIVO contributors. MIT License.\n"
            "使用方法: KIVO [<オプション> …] [<ファイル名> …]\n"
            " <オプション>\n"
@@ -28,8 +30,10 @@ std::string usage_text() {
            " -d…\t\t(DT)重複レコード削除(-dl:行をチェック -df:フィールドをチェック)\n"
            " -i\t\t(D-)目次挿入(-a,-k,-K,-e,-s,-r,-u,-dを無視し-cを自動的に指定)\n"
            " -o\t\t(D-)上書き(-cを自動的に指定)\n"
-           " -h…\t\t(--)ヘルプメッセージ(-h:このメッセージ -h2:マクロ)\n"));
+           " -h…\t\t(--)ヘルプメッセージ(-h:このメッセージ -h2:マクロ)\n");
 }
+
+std::string usage_text() { return crlf(usage_lines()); }
 
 TEST(Help, UsageTextAndStatusZero) {
   Result r = run({.args = {"-h"}});
@@ -76,6 +80,91 @@ TEST(Help, HelpEndsReadingBeforeAMalformedOption) {
   Result r = run({.args = {"-h", "-x"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, usage_text());
+}
+
+// ---- --help and --version ----
+
+const std::string kRights = "Copyright (C) 2026 KIVO contributors. MIT License.\n";
+
+struct Program {
+  const char* name;
+  std::string binary;    // empty: kivo
+  int usage_status;      // of a usage error
+  bool usage_has_crlf;   // standard error puts a CR before each LF
+};
+
+const Program kPrograms[] = {
+    {"kivo", "", 1, true},
+    {"kivocheck", kKivocheck, 2, false},
+    {"kivoconv", kKivoconv, 2, false},
+};
+
+std::string without_cr_before_lf(std::string s) {
+  for (size_t at; (at = s.find("\r\n")) != std::string::npos;) s.erase(at, 1);
+  return s;
+}
+
+// --help writes to standard output what -h writes to standard error, as
+// standard output carries it (no CR inserted), and ends with status 0;
+// --version writes the name, the version and the rights notice.
+TEST(StandardWords, HelpAndVersionOnStandardOutputWithStatusZero) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    Result h = run({.args = {"-h"}, .program = p.binary});
+    ASSERT_EQ(h.status, 0);
+    std::string usage = p.usage_has_crlf ? without_cr_before_lf(h.err) : h.err;
+    ASSERT_NE(usage, "");
+    if (p.binary.empty()) {
+      EXPECT_EQ(usage, usage_lines());
+    }
+
+    Result help = run({.args = {"--help"}, .program = p.binary});
+    expect_output(help, usage);
+    Result version = run({.args = {"--version"}, .program = p.binary});
+    expect_output(version, std::string(p.name) + " (KIVO) 2.20b\n" + kRights);
+    // What follows the word is never read: not an option, not a file.
+    Result then = run({.args = {"--version", "-x", "NO.TXT"}, .program = p.binary});
+    expect_output(then, version.out);
+  }
+}
+
+// Only the exact words, as the first option word, change meaning: every
+// other spelling and place keeps what the program made of it before.
+TEST(StandardWords, OtherSpellingsAndPlacesKeepTheirMeaning) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    Result h = run({.args = {"-h"}, .program = p.binary});
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--Help"}, {"--helpx"}, {"--help=1"}, {"--versio"}, {"--VERSION"}, {"-version"},
+             {"--", "--version"}, {"-T", "--version"}, {"-T", "--help"}}) {
+      SCOPED_TRACE(args.front() + " " + args.back());
+      Result r = run({.files = {{"A", "@a\r\n"}}, .args = args, .program = p.binary});
+      expect_output(r, "", h.err, p.usage_status);
+    }
+  }
+  // A value is never an option word: kivo looks for the keyword "--help".
+  expect_output(run({.files = {{"A", "@--help\r\n@b\r\n"}}, .args = {"-k", "--help", "A"}}),
+                "@--help\r\n");
+  // kivoconv took --help anywhere among its options before, to standard error.
+  Result later = run({.args = {"--to-utf8", "--help"}, .program = kKivoconv});
+  Result h = run({.args = {"-h"}, .program = kKivoconv});
+  expect_output(later, "", h.err, 0);
+}
+
+// On a terminal whose locale is UTF-8 the usage text is shown in UTF-8, as
+// every text written there; a failed write to standard output is a failure.
+TEST(StandardWords, ShownAsTheDisplayRuleSaysAndAFailedWriteFails) {
+  Result shown = run({.args = {"--help"},
+                      .out_sink = Sink::Terminal,
+                      .env = {"LC_ALL=C.UTF-8"}});
+  expect_output(shown, utf8(usage_lines()));
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    for (const char* word : {"--help", "--version"}) {
+      Result full = run({.args = {word}, .stdout_full = true, .program = p.binary});
+      EXPECT_EQ(full.status, p.usage_status) << word;
+    }
+  }
 }
 
 }  // namespace

@@ -497,9 +497,9 @@ TEST(KivocheckRun, RefusedCharsetSettingNamesTheAcceptedOnes) {
        {Case{kKivocheck, {"D"}, "kivocheck"}, Case{kKivoconv, {"--to-kivo", "D"}, "kivoconv"}}) {
     Result r = run({.files = {{"D", "@a\r\n"}},
                     .args = c.args,
-                    .env = {"KIVO_CHARSET=UTF8"},
+                    .env = {"KIVO_CHARSET=UTF-16"},
                     .program = c.program});
-    expect_output(r, "", sjis(c.shown + ": KIVO_CHARSET=UTF8 は使えません(sjis, utf-8, auto)\n"),
+    expect_output(r, "", sjis(c.shown + ": KIVO_CHARSET=UTF-16 は使えません(sjis, utf-8, auto)\n"),
                   2);
   }
 }
@@ -567,6 +567,38 @@ TEST(KivocheckRun, OptionsReadAsKivoReadsThem) {
   expect_output(check("@a,b\r\n", {"-,", ",", "-a12"}), "");
   expect_output(check("@a\r\nk v\r\n@b\r\n", {"-as2", "k"}),
                 found("D", 3, 1, "warning", missing(1, "3")) + totals(0, 1, 0), "", 1);
+}
+
+// Characters after the last one an option examines are ignored, as kivo
+// ignores them; an -a whose strings run past the last word is a usage error.
+TEST(KivocheckRun, OptionWordsReadAsKivoReadsThem) {
+  expect_output(check("\x0c" "a b\r\n\x0c" "c\r\n", {"-@Lx", "-a12"}),
+                found("D", 2, 1, "warning", missing(1, "2")) + totals(0, 1, 0), "", 1);
+  expect_output(check_files({{"A.DAT", kTagData}, {"T", "A.DAT 9\r\n"}}, {"-Tx", "T"}),
+                found("T", 1, 1, "warning", tag_past_end(9, "A.DAT", 4)) + totals(0, 1, 0), "",
+                1);
+  const Result help = check_files({}, {"-h"});
+  expect_output(check_files({}, {"-ass", "x"}), "", help.err, 2);
+}
+
+// A word of kivo that kivocheck does not take is said once, by the option
+// it names, whatever follows it.
+TEST(KivocheckRun, OptionsOfKivoAloneAreRefusedByName) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-sr", "D"}, "kivocheck: オプション -s (-sr) は kivocheck では使えません\n"},
+      {{"-k", "x", "D"}, "kivocheck: オプション -k は kivocheck では使えません\n"},
+      {{"-a12", "-kwx", "-x"}, "kivocheck: オプション -kw (-kwx) は kivocheck では使えません\n"},
+      {{"-h2"}, "kivocheck: オプション -h2 は kivocheck では使えません\n"},
+      {{"-e"}, "kivocheck: オプション -e は kivocheck では使えません\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    expect_output(check_files({{"D", "@a\r\n"}}, c.args), "", sjis(c.message), 2);
+  }
 }
 
 }  // namespace

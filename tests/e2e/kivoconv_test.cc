@@ -320,7 +320,7 @@ TEST(KivoconvOutput, FailedReadInsideACharacterIsNoFinding) {
 }
 
 TEST(KivoconvOutput, UsageErrors) {
-  Result help = conv({}, {"--help"});
+  Result help = conv({}, {"-h"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.err.find("--to-kivo"), std::string::npos);
   for (std::vector<std::string> args :

@@ -1,14 +1,18 @@
-// The tour of README.md runs as shown. Every ```console block of the README
-// holds commands, each on a line that begins with "$ ", and after each
-// command the output it prints. The commands run one after another with
-// /bin/sh in a scratch copy of examples/, with the built kivo first on PATH
-// and standard input on /dev/null, on a terminal whose locale is UTF-8:
-// standard output and standard error both go to one pseudo-terminal. An
-// `export` command holds for the commands after it. The README shows the
-// output without the CR of each CR LF line end (the terminal does not show
-// it either), so the CR before every LF is dropped before the comparison.
+// The tours of the documents run as shown. Every ```console block of
+// README.md and of each doc/*.md holds commands, each on a line that begins
+// with "$ ", and after each command the output it prints. The commands of one
+// document run one after another with /bin/sh in a scratch folder holding a
+// copy of the files of examples/ (as the README's set-up makes one), with
+// the built kivo first on PATH and standard input on /dev/null, on a
+// terminal whose locale is UTF-8: standard output and standard error both go
+// to one pseudo-terminal, and every command must end with status 0. An
+// `export` command holds for the commands after it in the same document. The
+// documents show the output without the CR of each CR LF line end (the
+// terminal does not show it either), so the CR before every LF is dropped
+// before the comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -23,14 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Step {
-  int line = 0;  // of the command in README.md
+  int line = 0;  // of the command in its document
   std::string command;
-  std::string output;  // as the README shows it
+  std::string output;  // as the document shows it
 };
 
-std::vector<Step> tour_steps(const std::string& readme) {
+std::vector<Step> tour_steps(const std::string& text) {
   std::vector<Step> steps;
-  std::istringstream lines(readme);
+  std::istringstream lines(text);
   std::string line;
   bool in_console = false, in_other = false;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -63,26 +67,77 @@ std::string without_cr_before_lf(const std::string& s) {
   return out;
 }
 
-TEST(ReadmeTour, EveryCommandPrintsWhatTheReadmeShows) {
-  std::vector<Step> steps = tour_steps(read_file(std::string(KIVO_SOURCE_DIR) + "/README.md"));
-  ASSERT_FALSE(steps.empty()) << "README.md is missing or shows no ```console commands";
+std::string source(const std::string& document) {
+  return read_file(std::string(KIVO_SOURCE_DIR) + "/" + document);
+}
+
+// README.md and every doc/*.md that shows console commands, as paths from
+// the top of the source tree.
+std::vector<std::string> documents_with_tours() {
+  std::vector<std::string> found;
+  if (!tour_steps(source("README.md")).empty()) found.push_back("README.md");
+  std::vector<std::string> docs;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(KIVO_SOURCE_DIR) / "doc", ec)) {
+    if (e.path().extension() == ".md") docs.push_back("doc/" + e.path().filename().string());
+  }
+  std::sort(docs.begin(), docs.end());
+  for (const std::string& doc : docs) {
+    if (!tour_steps(source(doc)).empty()) found.push_back(doc);
+  }
+  return found;
+}
+
+// The test name of a document: "README.md" becomes "README_md".
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) c = '_';
+  }
+  return name;
+}
+
+class Tour : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Tour, EveryCommandPrintsWhatTheDocumentShows) {
+  const std::string& document = GetParam();
+  std::vector<Step> steps = tour_steps(source(document));
+  ASSERT_FALSE(steps.empty());
 
   ScratchFolder scratch("kivo-tour");
-  fs::path dir = fs::path(scratch.path()) / "examples";
-  fs::copy(fs::path(KIVO_SOURCE_DIR) / "examples", dir, fs::copy_options::recursive);
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(KIVO_SOURCE_DIR) / "examples"))
+    fs::copy(e.path(), fs::path(scratch.path()) / e.path().filename());
   std::string bin_dir = fs::path(KIVO_BINARY).parent_path().string();
 
   std::string exports;
   for (const Step& step : steps) {
-    SCOPED_TRACE("README.md:" + std::to_string(step.line) + ": $ " + step.command);
+    SCOPED_TRACE(document + ":" + std::to_string(step.line) + ": $ " + step.command);
     ShellResult r = shell(
         {.command = "PATH='" + bin_dir + "':\"$PATH\" && export PATH\n" + exports + step.command,
-         .dir = dir.string(),
+         .dir = scratch.path(),
          .env = {"LC_ALL=C.UTF-8"},
          .terminal = true});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(without_cr_before_lf(r.out), step.output);
     if (step.command.rfind("export ", 0) == 0) exports += step.command + "\n";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, Tour, ::testing::ValuesIn(documents_with_tours()), test_name);
+
+// The README and the full tour show their commands, and both say how to make
+// the folder the commands above run in: a copy of the example files in a
+// fresh temporary folder, with the build on PATH.
+TEST(TourSetUp, TheReadmeAndTheFullTourNameTheFolderTheTourRunsIn) {
+  const std::string set_up =
+      "    export PATH=$PWD/build:$PATH\n"
+      "    tour=$(mktemp -d) && cp examples/* \"$tour\" && cd \"$tour\"\n";
+  for (const char* document : {"README.md", "doc/tour.md"}) {
+    SCOPED_TRACE(document);
+    std::string text = source(document);
+    EXPECT_FALSE(tour_steps(text).empty());
+    EXPECT_NE(text.find(set_up), std::string::npos);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -20,14 +21,44 @@ bool counted_utf8_locale() {
   return true;
 }
 
+// The common names of the two sets, in any case of their letters; nothing
+// near them.
 TEST(CharsetMode, ValuesOfTheSetting) {
   EXPECT_EQ(charset_mode(nullptr), CharsetMode::Auto);
-  EXPECT_EQ(charset_mode(""), CharsetMode::Auto);
-  EXPECT_EQ(charset_mode("auto"), CharsetMode::Auto);
-  EXPECT_EQ(charset_mode("sjis"), CharsetMode::Sjis);
-  EXPECT_EQ(charset_mode("utf-8"), CharsetMode::Utf8);
-  for (const char* other : {"UTF-8", "UTF8", "utf8", "Auto", "sjis ", "cp932"}) {
-    EXPECT_EQ(charset_mode(other), CharsetMode::Unknown) << other;
+  const std::pair<const char*, CharsetMode> cases[] = {
+      {"", CharsetMode::Auto},
+      {"auto", CharsetMode::Auto},
+      {"AUTO", CharsetMode::Auto},
+      {"Auto", CharsetMode::Auto},
+      {"sjis", CharsetMode::Sjis},
+      {"SJIS", CharsetMode::Sjis},
+      {"shift_jis", CharsetMode::Sjis},
+      {"Shift_JIS", CharsetMode::Sjis},
+      {"shift-jis", CharsetMode::Sjis},
+      {"SHIFT-JIS", CharsetMode::Sjis},
+      {"cp932", CharsetMode::Sjis},
+      {"CP932", CharsetMode::Sjis},
+      {"windows-31j", CharsetMode::Sjis},
+      {"Windows-31J", CharsetMode::Sjis},
+      {"utf-8", CharsetMode::Utf8},
+      {"UTF-8", CharsetMode::Utf8},
+      {"utf8", CharsetMode::Utf8},
+      {"UTF8", CharsetMode::Utf8},
+      {"Utf8", CharsetMode::Utf8},
+      {"sjis ", CharsetMode::Unknown},
+      {" utf-8", CharsetMode::Unknown},
+      {"utf-", CharsetMode::Unknown},
+      {"utf-88", CharsetMode::Unknown},
+      {"utf_8", CharsetMode::Unknown},
+      {"shiftjis", CharsetMode::Unknown},
+      {"cp93", CharsetMode::Unknown},
+      {"euc-jp", CharsetMode::Unknown},
+      {"latin1", CharsetMode::Unknown},
+      {"utf-16", CharsetMode::Unknown},
+      {"\x95W", CharsetMode::Unknown},
+  };
+  for (const auto& [value, mode] : cases) {
+    EXPECT_EQ(charset_mode(value), mode) << value;
   }
 }
 

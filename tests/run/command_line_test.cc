@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "options/options.h"
+#include "support/argv.h"
 #include "support/text.h"
 #include "text/names.h"
 
@@ -41,17 +42,7 @@ std::ostream& operator<<(std::ostream& os, const State& s) {
             << s.first_file << " bad " << testing::PrintToString(s.bad);
 }
 
-// The words as the program receives them, mutable like argv.
-struct Words {
-  explicit Words(const std::vector<std::string>& words) : storage(words) {
-    storage.insert(storage.begin(), "kivo");
-    for (std::string& w : storage) argv.push_back(w.data());
-    argv.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(storage.size()); }
-  std::vector<std::string> storage;
-  std::vector<char*> argv;
-};
+using Words = test::Argv;
 
 // With `utf8`, option values are read as UTF-8; the words themselves must
 // stay as given (the upper-casing of -f and -D values in place aside).
@@ -62,7 +53,7 @@ State parse(const std::vector<std::string>& words, bool redirected, bool utf8 = 
   CommandLine line;
   State s;
   ValueConversion conversion;
-  s.outcome = parse_options(w.argc(), w.argv.data(), &options, &line, utf8 ? &conversion : nullptr);
+  s.outcome = parse_options(w.argc(), w.argv(), &options, &line, utf8 ? &conversion : nullptr);
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i] != w.storage[i + 1] && (i == 0 || words[i - 1] != "-D")) {
       ADD_FAILURE() << "word " << i << " changed: " << w.storage[i + 1];
@@ -224,7 +215,7 @@ TEST(IndexReset, DataModeUndoesSelectionAndOrdering) {
            "-K", "z",  "-e", "$n",  "-i",  "-o",  "-@",   "#",    "-,", ",",    "-f", "c"});
   Options options;
   CommandLine line;
-  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line), ParseOutcome::Run);
+  ASSERT_EQ(parse_options(w.argc(), w.argv(), &options, &line), ParseOutcome::Run);
   apply_index_reset(line, &options);
   apply_wildcard_rule(&options, &line);
   EXPECT_EQ(options.flags, INDEX | OVERWRITE | COMMENTS);
@@ -244,7 +235,7 @@ TEST(IndexReset, TagModeResetsNothing) {
   Words w({"-T", "-i", "-s", "-a23", "-k", "k", "-e", "$n"});
   Options options;
   CommandLine line;
-  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line), ParseOutcome::Run);
+  ASSERT_EQ(parse_options(w.argc(), w.argv(), &options, &line), ParseOutcome::Run);
   apply_index_reset(line, &options);
   EXPECT_EQ(options.flags, INDEX | SORT);  // COMMENTS stays clear
   EXPECT_EQ(options.address.address_line, 2);
@@ -361,7 +352,7 @@ TEST(ParseOptions, AValueMissingAtTheEndLeavesNoDanglingString) {
   Words w({"-kw", "-k"});
   Options options;
   CommandLine line;
-  ASSERT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line), ParseOutcome::Exhausted);
+  ASSERT_EQ(parse_options(w.argc(), w.argv(), &options, &line), ParseOutcome::Exhausted);
   std::string clobber(64, 'x');  // reuse the stack the parse used
   EXPECT_STREQ(options.keyword, "");
   apply_wildcard_rule(&options, &line);
@@ -428,7 +419,7 @@ TEST(ParseOptions, ValuesReadOnAGuess) {
     CommandLine line;
     CharsetRule rule(CharsetMode::Auto, utf8_locale);
     ValueConversion conversion(rule);
-    EXPECT_EQ(parse_options(w.argc(), w.argv.data(), &options, &line, &conversion),
+    EXPECT_EQ(parse_options(w.argc(), w.argv(), &options, &line, &conversion),
               ParseOutcome::Run);
     EXPECT_EQ(std::string(options.keyword), c.keyword);
     EXPECT_EQ(line.guessed_value == nullptr ? "(none)" : std::string(line.guessed_value),

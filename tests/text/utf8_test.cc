@@ -5,8 +5,7 @@
 
 #include <random>
 #include <string>
-
-#include "text/conversion.h"
+#include <vector>
 
 namespace kivo {
 namespace {
@@ -57,8 +56,8 @@ bool decodes_whole(const std::string& s) {
   return true;
 }
 
-// kivo's check of a typed value or a piped spool (is_valid_utf8) and the
-// decoder of kivoconv and kivocheck must judge every text alike: every
+// The streaming check (kivo's check of a typed value or a piped spool) is
+// the decoder's judgement over the bytes joined: every
 // sequence of one to three bytes whose first byte is not ASCII, each also
 // cut short, and random texts of bytes that start and continue sequences.
 TEST(Utf8, DecoderAndStreamingCheckAgree) {
@@ -81,6 +80,46 @@ TEST(Utf8, DecoderAndStreamingCheckAgree) {
     std::string t(rng() % 12, '\0');
     for (char& ch : t) ch = static_cast<char>(pool[rng() % sizeof pool]);
     ASSERT_EQ(is_valid_utf8(t), decodes_whole(t)) << round;
+  }
+}
+
+// Well-formed UTF-8 only, whatever the pieces it is fed in.
+TEST(Utf8Check, AcceptsWellFormedUtf8InAnyPieces) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII and CR LF", "@a b\r\n", true},
+      {"two, three and four bytes", "é宮😀", true},
+      {"the edges",
+       "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       true},
+      {"U+FFFD and a byte order mark", "\xEF\xBF\xBD\xEF\xBB\xBF", true},
+      {"overlong two bytes", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x9F\xBF", false},
+      {"a surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"no start byte", "\xF5\x80\x80\x80", false},
+      {"a lone continuation", "a\x80", false},
+      {"cut off at the end", "a\xE5\xAE", false},
+      {"ASCII where a continuation is due",
+       "\xE5"
+       "a\xAE",
+       false},
+      {"Shift-JIS", "\x89\xC4\x96\xDA", false},
+      {"Shift-JIS that is UTF-8 (CE B3)", "\xCE\xB3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
+    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      Utf8Check check;
+      check.feed(reinterpret_cast<const uint8_t*>(c.bytes.data()), cut);
+      check.feed(reinterpret_cast<const uint8_t*>(c.bytes.data()) + cut, c.bytes.size() - cut);
+      EXPECT_EQ(check.valid(), c.valid) << "cut at " << cut;
+    }
   }
 }
 
