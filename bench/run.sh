@@ -240,6 +240,8 @@ bench_case() {
   case $name in
     plain-pass) rss_l=$ra ;;
     small-plain-pass) rss_s=$ra ;;
+    to-sqlite) sqlite_rss=$ra ;;
+    to-sqlite-4x) sqlite_rss4=$ra ;;
   esac
 }
 
@@ -267,6 +269,48 @@ bench_case long-line-format-4x 5 check_long_line -- "$kivo" -e '$1s/zz/.$m' W4 :
   "$kivo" -e '$1s/zz/.$m' W1
 bench_case search-worst 3 check_worst_search -- "$kivo" -K "$worst" A ::: "$kivo" -K ab A
 
+# --- SQLite ------------------------------------------------------------------------
+# kivoconv --to-sqlite S into a new database, against sqlite3's own .import
+# of the same rows as CSV (the table's rows written by python3's csv
+# module). Each run starts from no database. The memory case writes S four
+# times over (40 000 rows): its peak RSS stays that of one S, besides what
+# SQLite's page cache may take (2 MiB by default).
+sqlite_rss=-1
+sqlite_rss4=-1
+if [ -x "$kivoconv" ] && command -v sqlite3 >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 &&
+  "$kivoconv" --to-sqlite "$sink/check.db" S 2>/dev/null; then
+  python3 - "$sink/check.db" S.csv <<'PY'
+import csv, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+cur = db.execute('SELECT * FROM S')
+with open(sys.argv[2], 'w', newline='', encoding='utf-8') as f:
+    w = csv.writer(f)
+    w.writerow([d[0] for d in cur.description])
+    w.writerows(cur)
+PY
+  # The same rows both ways: the export's table and the import's, in order.
+  check_sqlite() {
+    rm -f "$sink/a.db" "$sink/b.db"
+    "$kivoconv" --to-sqlite "$sink/a.db" S && sqlite3 "$sink/b.db" '.import --csv S.csv t' &&
+      cmp -s <(sqlite3 "$sink/a.db" 'SELECT * FROM S') <(sqlite3 "$sink/b.db" 'SELECT * FROM t')
+  }
+  bench_case to-sqlite 3 check_sqlite -- sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" S' sh \
+    "$sink/a.db" "$kivoconv" ::: sh -c 'rm -f "$1"; exec sqlite3 "$1" ".import --csv S.csv t"' sh \
+    "$sink/b.db"
+  check_sqlite4() {
+    rm -f "$sink/a.db"
+    "$kivoconv" --to-sqlite "$sink/a.db" --table S S S S S &&
+      [ "$(sqlite3 "$sink/a.db" 'SELECT count(*) FROM S')" = 40000 ]
+  }
+  bench_case to-sqlite-4x 5 check_sqlite4 -- sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" --table S S S S S' \
+    sh "$sink/a.db" "$kivoconv" ::: sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" S' sh "$sink/b.db" \
+    "$kivoconv"
+  rm -f "$sink/a.db" "$sink/b.db" "$sink/check.db"
+else
+  rm -f "$sink/check.db"
+  printf '%-18s kivoconv without --to-sqlite, or no sqlite3 or python3: not run\n' to-sqlite
+fi
+
 # Peak RSS of kivo L and of kivo S (from the two plain passes): both at most
 # 3 MiB, and L within 256 KiB of S.
 mem_result=$(awk -v l="$rss_l" -v s="$rss_s" 'BEGIN {
@@ -275,6 +319,12 @@ mem_result=$(awk -v l="$rss_l" -v s="$rss_s" 'BEGIN {
   print (l <= 3072 && s <= 3072 && d <= 256 ? "met" : "MISSED") }')
 printf '\nmemory: peak RSS kivo L %s KiB, kivo S %s KiB (goal: both <= 3072 KiB, L within 256 KiB of S): %s\n' \
   "$rss_l" "$rss_s" "$mem_result"
+sqlite_mem=$(awk -v a="$sqlite_rss" -v b="$sqlite_rss4" 'BEGIN {
+  if (a <= 0 || b <= 0) { print "-"; exit }
+  d = b - a; if (d < 0) d = -d
+  print (d <= 512 ? "met" : "MISSED") }')
+printf 'memory: peak RSS kivoconv --to-sqlite S %s KiB, 4 x S %s KiB (goal: within 512 KiB): %s\n' \
+  "$sqlite_rss" "$sqlite_rss4" "$sqlite_mem"
 printf '\ncases (KIVO  vs  peer, run in bench/out/):\n'
 printf '%s\n' "${legend[@]}"
 printf 'total %s s\n' "$(($(date +%s) - started))"

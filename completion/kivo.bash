@@ -70,7 +70,10 @@ _kivo() {
     ?*) return ;;  # a keyword, a string, a mark or a separator
     *)
       if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$_kivo_options" -- "$cur")
+        # --help and --version mean something only as the first word.
+        local words=$_kivo_options
+        (( COMP_CWORD == 1 )) && words+=' --help --version'
+        mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
         return
       fi ;;
   esac

@@ -25,7 +25,10 @@ _kivocheck() {
     i=$((i + 1 + n))
   done
   if (( i == COMP_CWORD )) && [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "$_kivocheck_options" -- "$cur")
+    # --help and --version mean something only as the first word.
+    local words=$_kivocheck_options
+    (( COMP_CWORD == 1 )) && words+=' --help --version'
+    mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     return
   fi
   compopt -o filenames 2>/dev/null

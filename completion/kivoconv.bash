@@ -19,7 +19,10 @@ _kivoconv() {
     i=$((i + 1))
   done
   if (( options )) && [[ $prev != -o && $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "$_kivoconv_options" -- "$cur")
+    # --version means something only as the first word.
+    local words=$_kivoconv_options
+    (( COMP_CWORD == 1 )) && words+=' --version'
+    mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     return
   fi
   compopt -o filenames 2>/dev/null

@@ -174,37 +174,10 @@ std::string byte_names(const uint8_t* p, size_t n) {
 // --to-utf8, the check of one piece. Returns false at the first error.
 bool check_sjis_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
                       Report& report) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(piece.data());
-  const size_t n = piece.size();
-  for (size_t i = 0; i < n;) {
-    i += r.table.plain_prefix(p + i, n - i);
-    if (i >= n) break;
-    const uint8_t b = p[i];
-    auto at = [&] { return cursor.place(piece, offset, offset + static_cast<int64_t>(i)); };
-    if (!is_lead(b)) {
-      if (!r.table.assigned(b)) {
-        report.add(at(), Level::Error, kNotSjis, 0, 0, byte_names(p + i, 1));
-        return false;
-      }
-      ++i;
-      continue;
-    }
-    const uint16_t code = i + 1 < n ? static_cast<uint16_t>(b << 8 | p[i + 1]) : 0;
-    if (i + 1 >= n || !is_trail(p[i + 1]) || !r.table.assigned(code)) {
-      report.add(at(), Level::Error, kNotSjis, 0, 0, byte_names(p + i, i + 1 < n ? 2 : 1));
-      return false;
-    }
-    const uint32_t cp = r.table.unicode_of(code);
-    const uint16_t back = r.table.comes_back_as(code);
-    if (is_user_defined(code)) {
-      report.add(at(), Level::Note, kUserDefined, code, 0, unicode_name(cp));
-    } else if (back != code) {
-      report.add(at(), r.options.strict ? Level::Error : Level::Warning, kTwoForms, code, back,
-                 unicode_name(cp));
-    }
-    i += 2;
-  }
-  return true;
+  return check_sjis_text(r.table, r.options.strict, piece, [&](const CharacterFinding& f) {
+    const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(f.offset));
+    report.add(at, f.level, f.message, f.a, f.b, f.text);
+  });
 }
 
 // --to-utf8, the conversion of one piece: iconv over all of it, then the CR
@@ -262,6 +235,39 @@ bool utf8_piece(const Recoding& r, std::string_view piece, int64_t offset, Curso
 }
 
 }  // namespace
+
+bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text,
+                     const std::function<void(const CharacterFinding&)>& found) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    i += table.plain_prefix(p + i, n - i);
+    if (i >= n) break;
+    const uint8_t b = p[i];
+    if (!is_lead(b)) {
+      if (!table.assigned(b)) {
+        found({i, Level::Error, kNotSjis, 0, 0, byte_names(p + i, 1)});
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    const uint16_t code = i + 1 < n ? static_cast<uint16_t>(b << 8 | p[i + 1]) : 0;
+    if (i + 1 >= n || !is_trail(p[i + 1]) || !table.assigned(code)) {
+      found({i, Level::Error, kNotSjis, 0, 0, byte_names(p + i, i + 1 < n ? 2 : 1)});
+      return false;
+    }
+    const uint32_t cp = table.unicode_of(code);
+    const uint16_t back = table.comes_back_as(code);
+    if (is_user_defined(code)) {
+      found({i, Level::Note, kUserDefined, code, 0, unicode_name(cp)});
+    } else if (back != code) {
+      found({i, strict ? Level::Error : Level::Warning, kTwoForms, code, back, unicode_name(cp)});
+    }
+    i += 2;
+  }
+  return true;
+}
 
 bool check_conversion(const Recoding& r, InStream& in, std::string_view name, OutStream& err,
                       bool* read_failed) {

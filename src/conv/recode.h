@@ -14,10 +14,14 @@
 // Area in UTF-8) is a note.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "conv/conv_options.h"
 #include "data/byte_stream.h"
+#include "edge/tool_messages.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
 
@@ -29,6 +33,25 @@ struct Recoding {
   const Cp932Table& table;
   TextConverter& converter;  // in the direction of the options
 };
+
+// A finding of the check of Shift-JIS text: at byte `offset` of the text; a
+// message for write_finding_line with its values.
+struct CharacterFinding {
+  size_t offset;
+  Level level;
+  const char* message;
+  int64_t a;
+  int64_t b;
+  std::string text;
+};
+
+// The check of --to-utf8 over one text (whole characters: a line, or a piece
+// of one cut between characters): bytes that are no Shift-JIS character are
+// an error, after which it stops; a character of two forms a warning (an
+// error when `strict`); a user-defined character a note. Each finding goes to
+// `found` as it is met. Returns true iff no error was found.
+bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text,
+                     const std::function<void(const CharacterFinding&)>& found);
 
 // The check. Writes its findings about the file shown as `name` to `err`.
 // Returns true iff nothing refuses the conversion; sets *read_failed when a

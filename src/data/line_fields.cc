@@ -77,6 +77,13 @@ int line_field_count(std::string_view line, uint16_t separator) {
   return n;
 }
 
+void line_fields(std::string_view line, uint16_t separator, std::vector<std::string_view>* fields) {
+  fields->clear();
+  for (size_t i = 0; i != kNoField; i = next_field(line, i, separator)) {
+    fields->push_back(line.substr(i, line_field_length(line, i, separator)));
+  }
+}
+
 size_t line_text_end(std::string_view line) {
   size_t i = 0;
   while (i < line.size()) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kivo {
 
@@ -33,6 +34,10 @@ std::string_view line_field(std::string_view line, uint16_t separator, int n, bo
 
 // The number of fields of `line`: the largest n that line_field_start finds.
 int line_field_count(std::string_view line, uint16_t separator);
+
+// Every field of `line` in order, as views into it (at least one): what
+// line_field gives for n = 1 up to line_field_count, in one walk.
+void line_fields(std::string_view line, uint16_t separator, std::vector<std::string_view>* fields);
 
 // The offset where `line` ends for the field rule: its first CR that is not
 // a trail byte, or its size.

@@ -29,6 +29,28 @@ size_t column_run(std::span<const uint8_t> w, size_t columns) {
   return i;
 }
 
+// Hands the rest of the line, without its line end, to `take` in pieces
+// (line copy's reading: the line ends at a CR, whose next byte is taken as
+// its LF unexamined, or at the end). Stream afterwards: at the start of the
+// next line, or at the end.
+template <typename Take>
+void take_line_text(InStream& in, Take take) {
+  for (;;) {
+    std::span<const uint8_t> w = in.window();
+    if (w.empty()) return;
+    const void* cr = memchr(w.data(), '\r', w.size());
+    if (cr != nullptr) {
+      size_t n = static_cast<const uint8_t*>(cr) - w.data();
+      take(w.data(), n);
+      in.advance(n + 1);
+      in.get();  // the LF, unexamined
+      return;
+    }
+    take(w.data(), w.size());
+    in.advance(w.size());
+  }
+}
+
 }  // namespace
 
 LineKind classify_line(InStream& in, std::string_view mark, int64_t* after_mark) {
@@ -104,21 +126,13 @@ int read_char_by_bytes(InStream& in) {
 }
 
 void copy_line(InStream& in, OutStream& out) {
-  for (;;) {
-    std::span<const uint8_t> w = in.window();
-    if (w.empty()) break;
-    const void* cr = memchr(w.data(), '\r', w.size());
-    if (cr != nullptr) {
-      size_t n = static_cast<const uint8_t*>(cr) - w.data();
-      out.write(w.data(), n);
-      in.advance(n + 1);
-      in.get();  // the LF, unexamined
-      break;
-    }
-    out.write(w.data(), w.size());
-    in.advance(w.size());
-  }
+  take_line_text(in, [&](const uint8_t* p, size_t n) { out.write(p, n); });
   out.crlf();
+}
+
+void read_line_text(InStream& in, std::string* text) {
+  take_line_text(in,
+                 [&](const uint8_t* p, size_t n) { text->append(reinterpret_cast<const char*>(p), n); });
 }
 
 void copy_columns(InStream& in, OutStream& out, int n) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "data/byte_stream.h"
@@ -54,6 +55,14 @@ inline int read_char(InStream& in) {
 // Copies the rest of the line and writes CR LF in place of its line end (or
 // at the end of the file). Stream afterwards: at the start of the next line.
 void copy_line(InStream& in, OutStream& out);
+
+// Appends the rest of the line to *text without its line end, as copy_line
+// copies it: the line ends at a CR, whose next byte is taken as its LF
+// unexamined, or at the end of the file. (Where an LF stands without a CR
+// before it the line goes on: see data/line_ends.h for the files whose
+// line ends are all CR LF.) Stream afterwards: at the start of the next
+// line, or at the end.
+void read_line_text(InStream& in, std::string* text);
 
 // Copies at most n columns (n >= 1) of the rest of the line without cutting a
 // double-byte character, then CR LF. Stream afterwards: at the start of the

@@ -50,16 +50,21 @@ bool reported_read_failure(RunState& run, const InStream& in, const OutStream& o
   return true;
 }
 
-bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
-                  const ShownName& name, bool searched) {
-  const Options& options = run.options;
-  run.had_records = true;
+void apply_selection(const Options& options, InStream& in, RecordTable& table, int n,
+                     bool searched) {
   if (*options.keyword != '\0') keyword_filter(options, table, n);
   if (*options.search_string != '\0' && !searched) string_filter(options, in, table, n);
   if (options.has(SORT)) sort_records(table, n, options.has(KEY_NUMERIC));
   if (options.has(REVERSE)) reverse_records(table, n);
   if (options.has(INVERT)) invert_selection(table, n);
   if (options.has(DEDUPE)) dedupe_records(options, in, table, n);
+}
+
+bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
+                  const ShownName& name, bool searched) {
+  const Options& options = run.options;
+  run.had_records = true;
+  apply_selection(options, in, table, n, searched);
   // A selection step that met a failed read saw the end of the file there.
   if (reported_read_failure(run, in, out, name)) return false;
   if (options.has(COMMENTS) && run.has(HEAD_PENDING)) {
@@ -105,13 +110,8 @@ bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& tabl
   return !reported_read_failure(run, in, out, name);
 }
 
-bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownName& name,
-                       const Preselect& preselect, Allocator alloc) {
-  std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
-  if (!table) {
-    report_error(run.errors, ERR_NO_MEMORY);
-    return false;
-  }
+bool scan_selecting(const Options& options, InStream& in, RecordTable& table, int* n,
+                    bool* searched) {
   // -K searches each record as soon as the scan has passed it, while its
   // text is still in the stream's buffer, so that the file is read once; a
   // record the buffer no longer holds whole is searched after the scan.
@@ -120,8 +120,9 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownN
   std::unique_ptr<RecordSearch> search;
   std::vector<std::pair<RecordSlot*, int64_t>> later;
   RecordPassed passed;
-  if (*run.options.search_string != '\0') {
-    search.reset(new RecordSearch(run.options.search_string, run.options.syntax.record_mark));
+  *searched = *options.search_string != '\0';
+  if (*searched) {
+    search.reset(new RecordSearch(options.search_string, options.syntax.record_mark));
     passed = [&](RecordSlot& slot, int64_t next_record) {
       if (!(slot.flags & SELECTED)) return;
       const int64_t end = next_record >= 0 ? next_record : in.tell();
@@ -132,21 +133,35 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownN
       }
     };
   }
-  int n = 0;
-  const bool fits = scan_records(in, *table, run.options.syntax, run.options.address, &n, passed);
-  if (reported_read_failure(run, in, out, name)) return false;
-  if (!fits) {
-    report_error(run.errors, ERR_TOO_MANY_RECORDS);
-    return false;
-  }
+  *n = 0;
+  if (!scan_records(in, table, options.syntax, options.address, n, passed)) return false;
+  if (in.failed()) return true;
   for (const auto& [slot, next_record] : later) {
     if (!search->contains(in, slot->offset, next_record)) {
       slot->flags &= static_cast<uint8_t>(~SELECTED);
     }
   }
+  return true;
+}
+
+bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownName& name,
+                       const Preselect& preselect, Allocator alloc) {
+  std::unique_ptr<RecordTable> table = RecordTable::allocate(alloc);
+  if (!table) {
+    report_error(run.errors, ERR_NO_MEMORY);
+    return false;
+  }
+  int n = 0;
+  bool searched = false;
+  const bool fits = scan_selecting(run.options, in, *table, &n, &searched);
+  if (reported_read_failure(run, in, out, name)) return false;
+  if (!fits) {
+    report_error(run.errors, ERR_TOO_MANY_RECORDS);
+    return false;
+  }
   if (n == 0) return true;
   if (preselect && !preselect(*table, n)) return false;
-  return run_pipeline(run, in, out, *table, n, name, search != nullptr);
+  return run_pipeline(run, in, out, *table, n, name, searched);
 }
 
 }  // namespace kivo

@@ -21,6 +21,22 @@ namespace kivo {
 bool run_pipeline(RunState& run, InStream& in, OutStream& out, RecordTable& table, int n,
                   const ShownName& name, bool searched = false);
 
+// The scan of `in` into `table`, with -K applied as the scan passes each
+// record. Sets *n to the records and *searched when the -K search has been
+// applied. Returns false when the file holds more records than the table
+// (the caller reports message 4); a failed read is the caller's to find
+// (in.failed()), and the records then say nothing.
+bool scan_selecting(const Options& options, InStream& in, RecordTable& table, int* n,
+                    bool* searched);
+
+// The selection and ordering steps in their fixed order on the n >= 1
+// records of `table` (-k, -K unless `searched`, -s, -r, -u, -d): afterwards
+// the index holds the output order and SELECTED marks the records written.
+// A read that fails on the way leaves the table in some order; the caller
+// asks in.failed().
+void apply_selection(const Options& options, InStream& in, RecordTable& table, int n,
+                     bool searched);
+
 // A read that failed on `in` (shown as `name`, see report_naming_input), on
 // an other data file, or in a range of either that `out` copied, is never
 // the end of a file: message 2 names the file, RunState::read_failed is set,

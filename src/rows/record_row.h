@@ -13,7 +13,7 @@ namespace kivo::rows {
 struct InputHeader {
   std::string file;                   // the name as kivo shows it
   std::string mark;                   // the record mark in use (may be empty)
-  char separator = 0;                 // the field separator; 0 for blanks
+  uint16_t separator = 0;             // the field separator's code; 0 for runs of blanks
   std::vector<std::string> comments;  // the lines before the first record (-c)
 };
 

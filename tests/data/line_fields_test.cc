@@ -95,6 +95,30 @@ TEST(LineFields, AgreeWithTheStreamOnRandomLines) {
   }
 }
 
+// All the fields at once are the fields one by one.
+TEST(LineFields, AllAtOnceAreTheFieldsOneByOne) {
+  std::mt19937 rng(29);
+  const char pieces[] = {'a', ' ', '\t', ',', '\r', '\0', '\x81', '\x41', '\x82', '\xA0'};
+  const uint16_t separators[] = {0, ',', 0x8141};
+  std::vector<std::string_view> all;
+  for (int round = 0; round < 5000; ++round) {
+    std::string line;
+    const int length = static_cast<int>(rng() % 14);
+    for (int i = 0; i < length; ++i) line += pieces[rng() % sizeof pieces];
+    for (uint16_t separator : separators) {
+      std::vector<std::string_view> one_by_one;
+      for (int n = 1;; ++n) {
+        bool found = false;
+        const std::string_view f = line_field(line, separator, n, &found);
+        if (!found) break;
+        one_by_one.push_back(f);
+      }
+      line_fields(line, separator, &all);
+      ASSERT_EQ(all, one_by_one) << testing::PrintToString(line) << " " << separator;
+    }
+  }
+}
+
 TEST(LineFields, TextEndIsTheFirstCrThatIsNoTrailByte) {
   EXPECT_EQ(line_text_end("abc"), 3u);
   EXPECT_EQ(line_text_end("ab\rc"), 2u);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/manual_page.h"
 
 namespace kivo::test {
 namespace {
 
-const std::string kManPage = std::string(KIVO_SOURCE_DIR) + "/doc/kivo.1";
 const std::string kCompletion = std::string(KIVO_SOURCE_DIR) + "/completion/kivo.bash";
 
 bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
@@ -70,18 +70,6 @@ ShellResult complete(const std::string& script, const std::string& dir = ".") {
   return shell({.command = "bash -c '. \"$0\"; " + script + "' '" + kCompletion + "'", .dir = dir});
 }
 
-// The rendered page as plain text: no overstriking, no hyphenation, and
-// groff's hyphen and minus glyphs turned back into "-".
-std::string plain(std::string text) {
-  for (const char* dash : {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x88\x92"}) {
-    for (size_t at; (at = text.find(dash)) != std::string::npos;) {
-      text[at] = '-';
-      text.erase(at + 1, 2);
-    }
-  }
-  return text;
-}
-
 // True when some line of the text begins, after blanks, with `word`: the
 // page has an entry (or a line) that starts with it.
 bool has_line_starting_with(const std::string& text, const std::string& word) {
@@ -98,11 +86,11 @@ class ManPage : public ::testing::Test {
  protected:
   // Renders the page: the text into page_, groff's warnings into warnings_.
   void SetUp() override {
-    if (!have("groff")) GTEST_SKIP() << "groff is not installed";
-    ShellResult c = shell({.command = "groff -man -Tutf8 -ww -P-cbou -rHY=0 '" + kManPage + "'"});
-    EXPECT_EQ(c.status, 0);
-    page_ = plain(c.out);
-    warnings_ = c.err;
+    if (!have_groff()) GTEST_SKIP() << "groff is not installed";
+    RenderedPage page = render_manual_page("kivo");
+    EXPECT_EQ(page.status, 0);
+    page_ = page.text;
+    warnings_ = page.warnings;
   }
   template <typename Words>
   void expect_entries(const Words& words) {
@@ -182,13 +170,6 @@ TEST(Completion, CompletesFileNamesAfterTheOptions) {
 
 // ---- kivocheck and kivoconv ----
 
-// Renders doc/<program>.1 as the ManPage fixture does; empty when groff is
-// missing (*skip set).
-ShellResult render(const std::string& program) {
-  return shell({.command = "groff -man -Tutf8 -ww -P-cbou -rHY=0 '" + std::string(KIVO_SOURCE_DIR) +
-                           "/doc/" + program + ".1'"});
-}
-
 // Each option the usage text of the program names (-x, --long-word), found
 // by its spelling in the text.
 std::vector<std::string> usage_options(const std::string& usage,
@@ -222,13 +203,13 @@ std::vector<Tool> tools() {
 }
 
 TEST(OtherPrograms, ManPagesRenderWithAnEntryForEveryOptionAndShowTheMessages) {
-  if (!have("groff")) GTEST_SKIP() << "groff is not installed";
+  if (!have_groff()) GTEST_SKIP() << "groff is not installed";
   for (const Tool& tool : tools()) {
     SCOPED_TRACE(tool.name);
-    ShellResult page = render(tool.name);
+    RenderedPage page = render_manual_page(tool.name);
     EXPECT_EQ(page.status, 0);
-    EXPECT_EQ(page.err, "");
-    const std::string text = plain(page.out);
+    EXPECT_EQ(page.warnings, "");
+    const std::string& text = page.text;
     std::string usage = run({.args = {"-h"}, .program = tool.binary}).err;
     std::vector<std::string> named = usage_options(usage, tool.options);
     EXPECT_EQ(named.size(), tool.options.size()) << "the usage text leaves out an option";
@@ -262,6 +243,30 @@ TEST(OtherPrograms, CompletionOffersEveryOption) {
           << tool.name << " " << option << " is not offered";
     }
   }
+}
+
+// --help and --version are offered as the first word only, where they mean
+// something.
+TEST(Completion, OffersHelpAndVersionAsTheFirstWordOnly) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  for (const char* program : {"kivo", "kivocheck", "kivoconv"}) {
+    SCOPED_TRACE(program);
+    const std::string file = std::string(KIVO_SOURCE_DIR) + "/completion/" + program + ".bash";
+    auto offered = [&](const std::string& words) {
+      return shell({.command = std::string("bash -c '. \"$0\"; COMP_WORDS=(") + words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _" + program +
+                               "; printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + file + "'"})
+          .out;
+    };
+    EXPECT_EQ(offered(std::string(program) + " --v"), "--version\n");
+    const std::string second = std::string(program) == "kivoconv" ? " --to-kivo --v" : " -T --v";
+    EXPECT_EQ(offered(program + second), "\n");
+  }
+  EXPECT_EQ(shell({.command = "bash -c '. \"$0\"; COMP_WORDS=(kivo --he); COMP_CWORD=1; _kivo; "
+                              "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
+                              kCompletion + "'"})
+                .out,
+            "--help\n");
 }
 
 }  // namespace

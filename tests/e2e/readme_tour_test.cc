@@ -11,6 +11,10 @@
 // terminal does not show it either), so the CRs before every LF are dropped
 // before the comparison (a message, written to standard error as a text
 // stream, ends in CR CR LF).
+//
+// The EXAMPLES of the manual pages run the same way, as groff renders them:
+// a line that begins with "$ " is a command, and the lines below it with the
+// same indent, up to an empty line, are what it prints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/manual_page.h"
 #include "support/scratch.h"
 
 namespace kivo::test {
@@ -28,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Step {
-  int line = 0;  // of the command in its document
+  int line = 0;  // of the command in its document (of the rendered page)
   std::string command;
   std::string output;  // as the document shows it
 };
@@ -105,13 +110,36 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
-class Tour : public ::testing::TestWithParam<std::string> {};
+// The commands of the EXAMPLES section of a rendered manual page.
+std::vector<Step> example_steps(const std::string& page) {
+  std::vector<Step> steps;
+  std::istringstream lines(page);
+  std::string line;
+  bool in_examples = false;
+  size_t indent = std::string::npos;  // of the command whose output is read
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (!line.empty() && line[0] != ' ') {
+      in_examples = line == "EXAMPLES";
+      indent = std::string::npos;
+      continue;
+    }
+    if (!in_examples) continue;
+    size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line.compare(start, 2, "$ ") == 0) {
+      steps.push_back({number, line.substr(start + 2), ""});
+      indent = start;
+    } else if (start == std::string::npos || start < indent) {
+      indent = std::string::npos;
+    } else if (indent != std::string::npos) {
+      steps.back().output += line.substr(indent) + "\n";
+    }
+  }
+  return steps;
+}
 
-TEST_P(Tour, EveryCommandPrintsWhatTheDocumentShows) {
-  const std::string& document = GetParam();
-  std::vector<Step> steps = tour_steps(source(document));
-  ASSERT_FALSE(steps.empty());
-
+// Runs the steps one after another in a fresh copy of the example files.
+void expect_steps_print_what_is_shown(const std::string& document,
+                                      const std::vector<Step>& steps) {
   ScratchFolder scratch("kivo-tour");
   for (const fs::directory_entry& e : fs::directory_iterator(fs::path(KIVO_SOURCE_DIR) / "examples"))
     fs::copy(e.path(), fs::path(scratch.path()) / e.path().filename());
@@ -131,7 +159,33 @@ TEST_P(Tour, EveryCommandPrintsWhatTheDocumentShows) {
   }
 }
 
+class Tour : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Tour, EveryCommandPrintsWhatTheDocumentShows) {
+  const std::string& document = GetParam();
+  std::vector<Step> steps = tour_steps(source(document));
+  ASSERT_FALSE(steps.empty());
+  expect_steps_print_what_is_shown(document, steps);
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, Tour, ::testing::ValuesIn(documents_with_tours()), test_name);
+
+class ManualExamples : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ManualExamples, EveryCommandPrintsWhatThePageShows) {
+  if (!have_groff()) GTEST_SKIP() << "groff is not installed";
+  RenderedPage page = render_manual_page(GetParam());
+  ASSERT_EQ(page.status, 0);
+  std::vector<Step> steps = example_steps(page.text);
+  ASSERT_FALSE(steps.empty()) << "the page shows no examples";
+  expect_steps_print_what_is_shown(GetParam() + "(1)", steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ManualExamples,
+                         ::testing::Values("kivo", "kivocheck", "kivoconv"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 // The README and the full tour show their commands, and both say how to make
 // the folder the commands above run in: a copy of the example files in a

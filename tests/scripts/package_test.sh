@@ -33,6 +33,19 @@ for program in kivo kivocheck kivoconv; do
   check "the packaged manual page is doc/$program.1" \
     gunzips_to "$tmp/root/usr/share/man/man1/$program.1.gz" "$src/doc/$program.1"
 done
+# SQLite is kivoconv's alone, and the package depends on it when kivoconv
+# was built with it.
+needs() {  # needs <binary> <library stem>: the binary names the shared library
+  readelf -d "$1" | grep -q "NEEDED.*\[$2"
+}
+for program in kivo kivocheck; do
+  check "the packaged $program needs no SQLite" sh -c '! readelf -d "$1" | grep -q libsqlite3' \
+    sh "$tmp/root/usr/bin/$program"
+done
+if needs "$tmp/root/usr/bin/kivoconv" libsqlite3; then
+  check "the package depends on libsqlite3-0" \
+    sh -c 'dpkg-deb -f "$1" Depends | tr "," "\n" | grep -q "^ *libsqlite3-0\( \|$\)"' sh "$deb"
+fi
 check "the packaged kivo has no fault points" ignores_fault_points "$tmp/root/usr/bin/kivo"
 
 # The copyright file: the machine-readable format, and LICENSE's permission
