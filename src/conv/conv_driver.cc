@@ -250,11 +250,12 @@ int run_kivoconv(int argc, char** argv) {
   std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo
                                                  ? TextConverter::open("CP932", "UTF-8")
                                                  : TextConverter::open("UTF-8", "CP932");
-  if (!table || !converter) {
+  std::unique_ptr<Cp932Trips> trips = Cp932Trips::open();
+  if (!table || !converter || !trips) {
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;
   }
-  const Recoding r{options, *table, *converter};
+  const Recoding r{options, *table, *converter, *trips};
   std::vector<Input> inputs;
   if (!open_inputs(options, argc, argv, err, &inputs)) return 2;
   int status = check_inputs(r, inputs, err);

@@ -31,8 +31,7 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o) {
     }
   }
   o->first_file = i;
-  const bool to_utf8_only = o->crlf || o->strict;
-  if (!direction || (to_utf8_only && o->direction != Direction::ToUtf8) ||
+  if (!direction || (o->crlf && o->direction != Direction::ToUtf8) ||
       (o->in_place && (o->output != nullptr || i >= argc))) {
     return ConvParse::Usage;
   }

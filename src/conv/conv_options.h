@@ -1,5 +1,5 @@
 // The command line of kivoconv: the direction (--to-kivo or --to-utf8),
-// --crlf and --strict for --to-utf8, where the output goes (standard output,
+// --crlf for --to-utf8, --strict, where the output goes (standard output,
 // -o OUT, or --in-place), -h; then the files.
 #pragma once
 
@@ -10,7 +10,7 @@ enum class Direction { ToKivo, ToUtf8 };
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
   bool crlf = false;             // --to-utf8 keeps CR LF
-  bool strict = false;           // --to-utf8: a character of two forms is an error
+  bool strict = false;           // a character whose trip changes it is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
   int first_file = 0;

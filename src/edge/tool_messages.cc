@@ -73,6 +73,13 @@ void write_finding_line(OutStream& out, const FindingLine& f) {
       out.write_verbatim(f.file);
     } else if (*p == '\x02') {
       out.write(f.text);
+    } else if (*p == '\x03' || *p == '\x04') {
+      const Glyph& g = *p == '\x03' ? f.glyph : f.glyph2;
+      if (out.converts()) {
+        out.write_verbatim(g.utf8);
+      } else {
+        out.write(g.sjis);
+      }
     } else {
       out.put(static_cast<uint8_t>(*p));
     }
