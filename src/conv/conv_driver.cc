@@ -14,6 +14,7 @@
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "edge/charset.h"
+#include "edge/fault_point.h"
 #include "edge/overwrite.h"
 #include "edge/standard_words.h"
 #include "edge/tool_messages.h"
@@ -51,6 +52,7 @@ struct Input {
   InStream in;
   int64_t start = 0;
   std::string path = {};  // the file opened (see open_data_file)
+  Expected was = {};      // --in-place: what `path` stood for when it was opened
 };
 
 // Does `path` (links followed) name the file open in `in`? After the lock
@@ -85,6 +87,7 @@ bool open_inputs(const ConvOptions& o, int argc, char** argv, OutStream& err,
   bool all = true;
   for (int i = o.first_file; i < argc; ++i) {
     std::string path;
+    Expected was;
     InStream in = open_data_file(argv[i], &path);
     if (!in.is_open()) {
       report_tool_error(err, kProgram, ToolError::CannotOpen, argv[i]);
@@ -93,12 +96,12 @@ bool open_inputs(const ConvOptions& o, int argc, char** argv, OutStream& err,
     }
     // --in-place: held from before the check until the new file stands in
     // its place, as kivo's -o holds its data file.
-    if (o.in_place && (!lock_file(in.fd()) || !names_file(path.c_str(), in))) {
+    if (o.in_place && (!lock_file(in.fd()) || !take_expected(path, in.fd(), &was))) {
       report_tool_error(err, kProgram, ToolError::CannotWrite, argv[i]);
       all = false;
       continue;
     }
-    inputs->push_back({argv[i], std::move(in), 0, std::move(path)});
+    inputs->push_back({argv[i], std::move(in), 0, std::move(path), was});
   }
   return all;
 }
@@ -147,13 +150,15 @@ bool is_an_input(const char* path, const std::vector<Input>& inputs) {
 
 // Puts what `write` writes in place of the file `path` in one step: into a
 // temporary file beside it, which takes the owner and mode of the file it
-// replaces (`old`; a new file's bits when null), is fsync'd and then renamed
-// over it (the steps of kivo's -o). `shown` names the file in a message.
-// Returns the status; on any failure `path` is untouched and nothing is
-// left beside it.
+// replaces (a new file's bits when there is none), is fsync'd and then put
+// in its place when `path` still stands for `was` (the steps of kivo's -o).
+// `shown` names the file in a message. Returns the status; on any failure
+// `path` is untouched and nothing is left beside it, but for a version
+// saved by another program meanwhile, whose name a message gives.
 template <typename Write>
-int replace_file(const std::string& path, const struct stat* old, std::string_view shown,
+int replace_file(const std::string& path, const Expected& was, std::string_view shown,
                  OutStream& err, Write write) {
+  const struct stat* old = was.exists && S_ISREG(was.file.st_mode) ? &was.file : nullptr;
   char name[4096];
   bool named = false;
   const int fd = open_temp_beside(path, name, sizeof name, &named);
@@ -163,12 +168,20 @@ int replace_file(const std::string& path, const struct stat* old, std::string_vi
   }
   OutStream out(fd, false);
   int status = write(out);
-  if (status == 0 &&
-      (!out.flush() || !(old != nullptr ? give_owner_and_mode(fd, *old) : give_new_file_mode(fd)) ||
-       fsync(fd) != 0 || !replace_by_temp(fd, named, name, sizeof name, path))) {
-    report_tool_error(err, kProgram, ToolError::CannotWrite, shown);
-    status = 2;
-    named = false;  // replace_by_temp removed it, or it never had a name
+  if (status == 0) {
+    Placed placed = Placed::Refused;
+    if (out.flush() && (old != nullptr ? give_owner_and_mode(fd, *old) : give_new_file_mode(fd)) &&
+        fsync(fd) == 0) {
+      fault_point("temp-written");
+      placed = replace_by_temp(fd, named, name, sizeof name, path, was);
+      named = false;  // in place, removed, or another program's version now
+    }
+    if (placed != Placed::Done) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, shown);
+      if (placed == Placed::Elsewhere)
+        report_tool_error(err, kProgram, ToolError::OtherVersion, name);
+      status = 2;
+    }
   }
   if (status != 0 && named) unlink(name);
   close(fd);
@@ -177,12 +190,7 @@ int replace_file(const std::string& path, const struct stat* old, std::string_vi
 
 // --in-place, one file: its conversion takes its place.
 int replace_input(const Recoding& r, Input& input, OutStream& err) {
-  struct stat old;
-  if (fstat(input.in.fd(), &old) != 0) {
-    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
-    return 2;
-  }
-  return replace_file(input.path, &old, input.name, err, [&](OutStream& out) {
+  return replace_file(input.path, input.was, input.name, err, [&](OutStream& out) {
     input.in.seek(input.start);
     if (convert_file(r, input.in, out)) return 0;
     report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
@@ -208,9 +216,12 @@ int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) 
     return 2;
   }
   // A regular OUT is replaced whole, never left half written (a symbolic
-  // link of that name is replaced by the file, as kivo's -o replaces one).
+  // link of that name is replaced by the file, as kivo's -o replaces one),
+  // and only when it is still the file found here.
+  Expected was;
   struct stat old;
   const bool exists = stat(o.output, &old) == 0;
+  expect_name(o.output, &was);
   if (exists && !S_ISREG(old.st_mode)) {
     // A device or a FIFO (such as /dev/stdout) is written as it is.
     int fd = open(o.output, O_WRONLY | O_CLOEXEC);
@@ -221,7 +232,7 @@ int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) 
     OutStream out(fd, true);
     return convert_inputs(r, inputs, out, err, o.output);
   }
-  return replace_file(o.output, exists ? &old : nullptr, o.output, err, [&](OutStream& out) {
+  return replace_file(o.output, was, o.output, err, [&](OutStream& out) {
     return convert_inputs(r, inputs, out, err, o.output);
   });
 }

@@ -20,6 +20,7 @@ enum class ToolError {
   CannotConvert,  // names the argument
   BadCharset,     // names the KIVO_CHARSET value
   NoCp932,        // the C library cannot convert code page 932
+  OtherVersion,   // names where a version saved by another program now is
 };
 
 // The name shown for standard input (Shift-JIS).

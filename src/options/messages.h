@@ -51,6 +51,10 @@ void report_unconvertible_line(OutStream& err, const char* name, uint64_t line);
 // not UTF-8, which KIVO_CHARSET=utf-8 says a pipe carries, and that a
 // Shift-JIS file is given as an argument or with "<". `name` as above.
 void report_pipe_not_utf8(OutStream& err, const char* name, uint64_t line);
+// "KIVO: " and the message that another version of the file `name`
+// (a version that another program saved while the run replaced it) now
+// stands under the name `kept`. Both names keep their bytes.
+void report_other_version(OutStream& err, const char* name, const char* kept);
 // The banner, the rights notice and the 18 usage lines.
 void print_usage(OutStream& err);
 // The 19 lines of macro help, without the banner.

@@ -134,10 +134,16 @@ int start_overwrite(RunState& run, const CommandLine& line, int argc, char** arg
   if (temp_is_an_input(run, line, argc, argv) || !replacement.create_temp()) {
     return report_status(run, ERR_OPEN, Replacement::kTempName);
   }
-  if (!replacement.hold_target(resolve_file_name(argv[line.first_file]))) {
-    return report_status(run, ERR_OVERWRITE, shown.c_str());
+  switch (replacement.hold_target(resolve_file_name(argv[line.first_file]))) {
+    case Replacement::Hold::Held:
+      return 0;
+    case Replacement::Hold::OwnTemp:
+      report_error(run.errors, ERR_OPEN, Replacement::kTempName);
+      break;
+    case Replacement::Hold::Refused:
+      break;
   }
-  return 0;
+  return report_status(run, ERR_OVERWRITE, shown.c_str());
 }
 
 // After the inputs: the output replaces the first data file only when every
@@ -155,8 +161,13 @@ int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
     replacement.keep();
     return report_status(run, ERR_OVERWRITE, shown.c_str());
   }
-  if (!replacement.commit()) return report_status(run, ERR_OVERWRITE, shown.c_str());
-  return 0;
+  if (replacement.commit()) return 0;
+  report_error(run.errors, ERR_OVERWRITE, shown.c_str());
+  if (replacement.displaced() != nullptr) {
+    report_other_version(run.errors, shown.c_str(),
+                         upper_cased_name(replacement.displaced()).c_str());
+  }
+  return 1;
 }
 
 // A fatal error during the inputs. After a failed read under -o the output
@@ -199,6 +210,12 @@ int run_files(RunState& run, const CommandLine& line, int argc, char** argv, Out
         run.skipped_input = true;
       }
       continue;
+    }
+    // Under whatever name, the run's own output is never one of its inputs.
+    if (overwriting && replacement.is_own_temp(in.fd())) {
+      report_error(run.errors, ERR_OPEN, Replacement::kTempName);
+      replacement.discard();
+      return report_status(run, ERR_OVERWRITE, shown.c_str());
     }
     if (!process_input(run, line, in, out, name.c_str())) {
       return end_early(run, overwriting, replacement, shown);

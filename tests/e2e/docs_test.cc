@@ -132,7 +132,7 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
         "の上書きに失敗しました", "KIVO.$$$", "#INDEX",
         "KIVO_CHARSET=", "は使えません(sjis, utf-8, auto)", "引数", "を変換できません",
         "を -o で使うには KIVO_CHARSET=utf-8 か KIVO_CHARSET=sjis を指定してください",
-        "行目を変換できません", "標準入力"})
+        "行目を変換できません", "標準入力", "の別の版が", "にあります"})
     EXPECT_NE(page_.find(message), std::string::npos) << message;
 }
 

@@ -35,6 +35,11 @@ std::string overwrite_failed(std::string_view name) {
   return message("ファイル ", name, " の上書きに失敗しました");
 }
 
+std::string other_version(std::string_view name, std::string_view kept) {
+  return message(concat(std::string_view("ファイル "), name, std::string_view(" の別の版が ")),
+                 kept, " にあります");
+}
+
 std::string bad_charset(std::string_view value, Shown shown) {
   return message("KIVO_CHARSET=", value, " は使えません(sjis, utf-8, auto)", shown);
 }

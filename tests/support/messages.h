@@ -20,6 +20,8 @@ std::string too_many_records();
 std::string out_of_memory();
 std::string bad_tag_line();
 std::string overwrite_failed(std::string_view name);
+// A version of `name` that another program saved during -o is under `kept`.
+std::string other_version(std::string_view name, std::string_view kept);
 std::string bad_charset(std::string_view value, Shown shown = Shown::ShiftJis);     // KIVO_CHARSET
 std::string cannot_convert(std::string_view value, Shown shown = Shown::ShiftJis);  // an argument
 // -o and a value whose reading was a guess.
