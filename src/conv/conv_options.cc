@@ -18,6 +18,10 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o) {
       if (direction) return ConvParse::Usage;
       direction = true;
       o->direction = w[5] == 'k' ? Direction::ToKivo : Direction::ToUtf8;
+    } else if (strcmp(w, "--mend-line-ends") == 0) {
+      if (direction) return ConvParse::Usage;
+      direction = true;
+      o->direction = Direction::MendLineEnds;
     } else if (strcmp(w, "--crlf") == 0) {
       o->crlf = true;
     } else if (strcmp(w, "--strict") == 0) {
@@ -32,6 +36,7 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o) {
   }
   o->first_file = i;
   if (!direction || (o->crlf && o->direction != Direction::ToUtf8) ||
+      (o->strict && o->direction == Direction::MendLineEnds) ||
       (o->in_place && (o->output != nullptr || i >= argc))) {
     return ConvParse::Usage;
   }

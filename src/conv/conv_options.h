@@ -1,11 +1,13 @@
-// The command line of kivoconv: the direction (--to-kivo or --to-utf8),
-// --crlf for --to-utf8, --strict, where the output goes (standard output,
-// -o OUT, or --in-place), -h; then the files.
+// The command line of kivoconv: the direction (--to-kivo, --to-utf8 or
+// --mend-line-ends), --crlf for --to-utf8, --strict (not for the mend,
+// which refuses nothing), where the output goes (standard output, -o OUT,
+// or --in-place), -h; then the files.
 #pragma once
 
 namespace kivo {
 
-enum class Direction { ToKivo, ToUtf8 };
+// MendLineEnds: --mend-line-ends, Shift-JIS kept, line ends made CR LF.
+enum class Direction { ToKivo, ToUtf8, MendLineEnds };
 
 struct ConvOptions {
   Direction direction = Direction::ToKivo;

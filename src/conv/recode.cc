@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/line_ends.h"
 #include "edge/tool_messages.h"
 #include "text/sjis.h"
 #include "text/cp932_trip.h"
@@ -354,6 +355,8 @@ bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text
 
 bool check_conversion(const Recoding& r, InStream& in, std::string_view name, OutStream& err,
                       bool* read_failed) {
+  *read_failed = false;
+  if (r.options.direction == Direction::MendLineEnds) return true;  // refuses nothing
   PieceReader pieces(in, r.options.direction);
   Cursor cursor;
   Report report(err, name);
@@ -372,6 +375,7 @@ bool check_conversion(const Recoding& r, InStream& in, std::string_view name, Ou
 }
 
 bool convert_file(const Recoding& r, InStream& in, OutStream& out) {
+  if (r.options.direction == Direction::MendLineEnds) return mend_line_ends(in, out);
   PieceReader pieces(in, r.options.direction);
   std::string scratch;
   for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {

@@ -12,6 +12,9 @@
 // are an error; a character that comes back from UTF-8 as another code is
 // a warning (an error with --strict); a user-defined character (Private Use
 // Area in UTF-8) is a note.
+// --mend-line-ends: Shift-JIS stays Shift-JIS; an LF without a CR before it
+// and a CR without an LF after it become CR LF (data/line_ends.h). Its
+// check refuses nothing.
 #pragma once
 
 #include <cstdint>

@@ -51,6 +51,10 @@ void report_unconvertible_line(OutStream& err, const char* name, uint64_t line);
 // not UTF-8, which KIVO_CHARSET=utf-8 says a pipe carries, and that a
 // Shift-JIS file is given as an argument or with "<". `name` as above.
 void report_pipe_not_utf8(OutStream& err, const char* name, uint64_t line);
+// "KIVO: " and the message that line `line` of the file `name` (shown as
+// its bytes stand) has a line end other than CR LF; with `mend_hint` a
+// second line, that kivoconv --mend-line-ends mends such line ends.
+void report_unpaired_line_end(OutStream& err, const char* name, uint64_t line, bool mend_hint);
 // "KIVO: " and the message that another version of the file `name`
 // (a version that another program saved while the run replaced it) now
 // stands under the name `kept`. Both names keep their bytes.

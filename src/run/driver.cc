@@ -161,6 +161,11 @@ int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
     replacement.keep();
     return report_status(run, ERR_OVERWRITE, shown.c_str());
   }
+  // A format can write line ends that the next run would not read back.
+  if (refused_written_line_ends(run, replacement.temp_fd(), shown.c_str(), Replacement::kTempName)) {
+    replacement.discard();
+    return report_status(run, ERR_OVERWRITE, shown.c_str());
+  }
   if (replacement.commit()) return 0;
   report_error(run.errors, ERR_OVERWRITE, shown.c_str());
   if (replacement.displaced() != nullptr) {
@@ -170,10 +175,11 @@ int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
   return 1;
 }
 
-// A fatal error during the inputs. After a failed read under -o the output
-// is incomplete: KIVO.$$$ goes and the first data file stays as it was.
+// A fatal error during the inputs. After a failed read or a refused input
+// under -o the output is incomplete: KIVO.$$$ goes and the first data file
+// stays as it was.
 int end_early(RunState& run, bool overwriting, Replacement& replacement, const std::string& shown) {
-  if (!overwriting || !run.read_failed) return 1;
+  if (!overwriting || !(run.read_failed || run.refused_line_ends)) return 1;
   replacement.discard();
   return report_status(run, ERR_OVERWRITE, shown.c_str());
 }
@@ -199,6 +205,7 @@ int run_files(RunState& run, const CommandLine& line, int argc, char** argv, Out
     temp = std::make_unique<OutStream>(replacement.temp_fd(), false);
   }
   OutStream& out = temp ? *temp : std_out;
+  run.strict_line_ends = overwriting;
   for (int i = line.first_file; i < argc; ++i) {
     const std::string name = upper_cased_name(argv[i]);
     InStream in = open_input(argv, i, line.first_file, overwriting ? &replacement : nullptr);

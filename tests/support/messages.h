@@ -34,4 +34,8 @@ std::string unconvertible_line(std::string_view name, unsigned long line,
 // first that is not UTF-8; `name` as above.
 std::string pipe_not_utf8(std::string_view name, unsigned long line, Shown shown = Shown::ShiftJis);
 
+// Line `line` of the file `name` has a line end other than CR LF; an input
+// (`mend`) adds the line that tells of kivoconv --mend-line-ends.
+std::string unpaired_line_end(std::string_view name, unsigned long line, bool mend = true);
+
 }  // namespace kivo::test::msg
