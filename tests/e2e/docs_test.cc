@@ -198,9 +198,9 @@ std::vector<Tool> tools() {
         "がオープンできません", "の読み込みに失敗しました", "KIVO_CHARSET"}},
       {"kivoconv",
        kKivoconv,
-       {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place", "-h",
-        "--help", "--to-csv", "--to-tsv", "--from-csv", "--from-tsv", "--template", "--column",
-        "--no-header", "--bom", "--spreadsheet", "--sjis", "--escape", "--comment",
+       {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place",
+        "--to-sqlite", "--table", "--replace", "--fts", "--template", "--column", "-h", "--help", "--to-csv", "--to-tsv", "--from-csv",
+        "--from-tsv", "--no-header", "--bom", "--spreadsheet", "--sjis", "--escape", "--comment",
         "--ignore-extra"},
        {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET"}},
   };
