@@ -71,7 +71,6 @@ class RowReader {
   bool done_ = false;
   int64_t row_ = 0;
   std::vector<std::string> row_cells_;
-  bool have_row_ = false;
   Fault fault_ = Fault::None;
   int64_t fault_row_ = 0;
   int64_t fault_cell_ = 0;
