@@ -1,23 +1,45 @@
-// The command line of kivoconv: the direction (--to-kivo or --to-utf8),
-// --crlf and --strict for --to-utf8, where the output goes (standard output,
-// -o OUT, or --in-place), -h; then the files.
+// The command line of kivoconv: the mode (--to-kivo, --to-utf8, --to-jsonl
+// or --from-jsonl), --crlf for --to-utf8, --strict, where the output goes
+// (standard output, -o OUT, or --in-place for the two conversions), -h;
+// the selection words of kivo for the modes that select records, read by
+// the one reader of kivo's option words; then the files.
 #pragma once
+
+#include <optional>
+#include <string>
+
+#include "options/options.h"
 
 namespace kivo {
 
-enum class Direction { ToKivo, ToUtf8 };
+class ValueConversion;
+
+enum class Direction { ToKivo, ToUtf8, ToJsonl, FromJsonl };
+
+// Does this mode select records (and so take kivo's selection words)?
+inline bool selects_records(Direction d) { return d == Direction::ToJsonl; }
 
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
   bool crlf = false;             // --to-utf8 keeps CR LF
-  bool strict = false;           // --to-utf8: a character of two forms is an error
+  bool strict = false;           // a character of two forms is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
   int first_file = 0;
+  // The selection (-a, -k, -K, -s, -r, -u, -d, -@, -,, -c, -D) as kivo
+  // reads it, for the modes that select records.
+  Options selection;
+  std::optional<std::string> stdin_name;  // -D, converted and upper-cased
+  std::string keyword;                    // the keyword as the -kw rule shortened it
+  const char* bad_value = nullptr;        // BadValue: the word as given
 };
 
-enum class ConvParse { Run, Help, Usage };
+enum class ConvParse { Run, Help, Usage, BadValue };
 
-ConvParse parse_conv_options(int argc, char** argv, ConvOptions* options);
+// Reads the words. `values` converts the text values of the selection words
+// by the character set rule (null: taken as typed). `options->selection`
+// holds STDIN_REDIRECTED already when standard input is redirected.
+ConvParse parse_conv_options(int argc, char** argv, ConvOptions* options,
+                             ValueConversion* values = nullptr);
 
 }  // namespace kivo
