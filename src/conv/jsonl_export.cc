@@ -5,6 +5,7 @@
 #include "conv/recode.h"
 #include "data/line_fields.h"
 #include "edge/tool_messages.h"
+#include "rows/row_messages.h"
 #include "text/conversion.h"
 #include "text/json.h"
 #include "text/sjis.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
 // clang-format off
-constexpr const char* kMore = "\x82\xD9\x82\xA9\x82\xC9 %lld \x82\xA9\x8F\x8A\x82\xA0\x82\xE8\x82\xDC\x82\xB7";  // %lld more places
 // clang-format on
 
 void append_utf8(uint32_t cp, std::string* out) {
@@ -121,19 +121,7 @@ void JsonlWriter::append_string(std::string_view sjis, uint64_t line, int64_t co
 }
 
 void JsonlWriter::end_input() {
-  if (findings_ > kListed) {
-    err_.write("kivoconv: ");
-    if (name_ == kStdinName) {
-      err_.write(name_);
-    } else {
-      err_.write_verbatim(name_);
-    }
-    err_.write(": ");
-    char buf[128];
-    snprintf(buf, sizeof buf, kMore, static_cast<long long>(findings_ - kListed));
-    err_.write(buf);
-    err_.put('\n');
-  }
+  if (findings_ > kListed) rows::report_more_places(err_, "kivoconv", name_, findings_ - kListed);
   err_.flush();
   findings_ = 0;
 }

@@ -16,6 +16,7 @@
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "edge/tool_messages.h"
+#include "rows/row_messages.h"
 #include "text/conversion.h"
 #include "text/utf8.h"
 
@@ -40,7 +41,6 @@ constexpr const char* kEmptyMark = "\x02: \x8BL\x98^\x82\xCC\x88\xF3\x82\xAA\x8B
 constexpr const char* kLateComments = "2 \x82\xC2\x96\xDA\x82\xA9\x82\xE7\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83I\x83u\x83W\x83" "F\x83N\x83g\x82\xC9\x83R\x83\x81\x83\x93\x83g\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (\x91O\x82\xCC\x8BL\x98^\x82\xCC\x92\x86\x82\xC9\x93\xFC\x82\xC1\x82\xC4\x82\xB5\x82\xDC\x82\xA2\x82\xDC\x82\xB7)";  // a file object after the first has comments
 constexpr const char* kOtherMark = "\x8BL\x98^\x82\xCC\x88\xF3\x82\xAA\x82\xD9\x82\xA9\x82\xCC\x83I\x83u\x83W\x83" "F\x83N\x83g\x82\xC6\x88\xE1\x82\xA2\x82\xDC\x82\xB7";  // the mark differs from the other objects'
 constexpr const char* kTooMany = "\x83\x8C\x83R\x81[\x83h\x82\xAA 10000 \x8C\x8F\x82\xF0\x92\xB4\x82\xA6\x82\xDC\x82\xB7";  // more than 10000 records
-constexpr const char* kMore = "\x82\xD9\x82\xA9\x82\xC9 %lld \x82\xA9\x8F\x8A\x82\xA0\x82\xE8\x82\xDC\x82\xB7";  // %lld more places
 // clang-format on
 
 // The objects of every input, checked, and the KIVO file they make.
@@ -59,6 +59,7 @@ class Import {
   void record_object(simdjson::dom::element lines);
   bool strings(simdjson::dom::element e, const char* place, std::vector<std::string>* out);
   bool text(std::string_view utf8, const std::string& place, std::string* sjis);
+  void no_record_lines(const char* place, size_t first);
   void refuse(const char* message, const std::string& text, int64_t a = 0);
   void end_input();
 
@@ -91,16 +92,7 @@ void Import::refuse(const char* message, const std::string& text, int64_t a) {
 }
 
 void Import::end_input() {
-  if (refusals_ > kListed) {
-    err_.write(kProgram);
-    err_.write(": ");
-    err_.write_verbatim(name_);
-    err_.write(": ");
-    char buf[128];
-    snprintf(buf, sizeof buf, kMore, static_cast<long long>(refusals_ - kListed));
-    err_.write(buf);
-    err_.put('\n');
-  }
+  if (refusals_ > kListed) rows::report_more_places(err_, "kivoconv", name_, refusals_ - kListed);
   err_.flush();
   refusals_ = 0;
 }
@@ -146,6 +138,19 @@ bool Import::strings(simdjson::dom::element e, const char* place, std::vector<st
   return all;
 }
 
+// Refuses each of texts_ from `first` on that would be a record line: one
+// that begins with the mark, and with the empty mark every one.
+void Import::no_record_lines(const char* place, size_t first) {
+  for (size_t k = first; k < texts_.size(); ++k) {
+    const std::string at = std::string(place) + "[" + std::to_string(k) + "]";
+    if (mark_.empty()) {
+      refuse(kEmptyMark, at);
+    } else if (texts_[k].compare(0, mark_.size(), mark_) == 0) {
+      refuse(kBeginsWithMark, at);
+    }
+  }
+}
+
 void Import::file_object(simdjson::dom::object o) {
   std::string mark = mark_;
   simdjson::dom::element e;
@@ -174,14 +179,7 @@ void Import::file_object(simdjson::dom::object o) {
     refuse(kLateComments, "");
     return;
   }
-  for (size_t k = 0; k < texts_.size(); ++k) {
-    const std::string at = "comments[" + std::to_string(k) + "]";
-    if (mark_.empty()) {
-      refuse(kEmptyMark, at);
-    } else if (texts_[k].compare(0, mark_.size(), mark_) == 0) {
-      refuse(kBeginsWithMark, at);
-    }
-  }
+  no_record_lines("comments", 0);
   if (refused_) return;
   for (const std::string& c : texts_) {
     out_.write(c);
@@ -197,14 +195,7 @@ void Import::record_object(simdjson::dom::element lines) {
     refuse(kEmpty, "lines");
     return;
   }
-  for (size_t k = 1; k < texts_.size(); ++k) {
-    const std::string at = "lines[" + std::to_string(k) + "]";
-    if (mark_.empty()) {
-      refuse(kEmptyMark, at);
-    } else if (texts_[k].compare(0, mark_.size(), mark_) == 0) {
-      refuse(kBeginsWithMark, at);
-    }
-  }
+  no_record_lines("lines", 1);
   if (refused_) return;
   out_.write(mark_);
   for (const std::string& l : texts_) {
