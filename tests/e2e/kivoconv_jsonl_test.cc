@@ -67,6 +67,22 @@ std::string only_lines(const std::string& numbers) {
   return s;
 }
 
+// The selection words `sel` choose the same records in the same order in
+// kivo -e '$n$m' and in kivoconv --to-jsonl over a file D of `data`.
+void expect_kivos_records(const std::string& data, const std::vector<std::string>& sel) {
+  std::vector<std::string> kivo_args = sel;
+  kivo_args.insert(kivo_args.end(), {"-e", "$n$m", "D"});
+  std::vector<std::string> conv_args = {"--to-jsonl"};
+  conv_args.insert(conv_args.end(), sel.begin(), sel.end());
+  conv_args.push_back("D");
+  const Result k = run({.files = {{"D", data}}, .args = kivo_args});
+  const Result c = conv({{"D", data}}, conv_args);
+  const std::string what = testing::PrintToString(sel);
+  EXPECT_EQ(c.status, 0) << what << c.err;
+  EXPECT_EQ(c.err, "") << what;
+  EXPECT_EQ(only_lines(record_lines(c.out)), kivo_lines(k.out)) << what;
+}
+
 const std::string kData = sj(
     "# comment\n"
     "@b 20 x\n"
@@ -97,19 +113,7 @@ TEST(KivoconvJsonl, ChoosesTheRecordsKivoChoosesInItsOrder) {
       {"-a13", "-k", "y"},
       {"-c", "-s"},
   };
-  for (const auto& sel : selections) {
-    std::vector<std::string> kivo_args = sel;
-    kivo_args.insert(kivo_args.end(), {"-e", "$n$m", "D"});
-    std::vector<std::string> conv_args = {"--to-jsonl"};
-    conv_args.insert(conv_args.end(), sel.begin(), sel.end());
-    conv_args.push_back("D");
-    const Result k = run({.files = {{"D", kData}}, .args = kivo_args});
-    const Result c = conv({{"D", kData}}, conv_args);
-    const std::string what = testing::PrintToString(sel);
-    EXPECT_EQ(c.status, 0) << what << c.err;
-    EXPECT_EQ(c.err, "") << what;
-    EXPECT_EQ(only_lines(record_lines(c.out)), kivo_lines(k.out)) << what;
-  }
+  for (const auto& sel : selections) expect_kivos_records(kData, sel);
 }
 
 TEST(KivoconvJsonl, MarksAndSeparatorsAreKivos) {
@@ -119,16 +123,7 @@ TEST(KivoconvJsonl, MarksAndSeparatorsAreKivos) {
       {"-@", "%", "-,I", "-a12", "-s"},
       {"-@", "%", "-a11", "-s", "-r"},
   };
-  for (const auto& sel : selections) {
-    std::vector<std::string> kivo_args = sel;
-    kivo_args.insert(kivo_args.end(), {"-e", "$n$m", "D"});
-    std::vector<std::string> conv_args = {"--to-jsonl"};
-    conv_args.insert(conv_args.end(), sel.begin(), sel.end());
-    conv_args.push_back("D");
-    const Result k = run({.files = {{"D", data}}, .args = kivo_args});
-    const Result c = conv({{"D", data}}, conv_args);
-    EXPECT_EQ(only_lines(record_lines(c.out)), kivo_lines(k.out)) << testing::PrintToString(sel);
-  }
+  for (const auto& sel : selections) expect_kivos_records(data, sel);
   expect_output(conv({{"D", data}}, {"--to-jsonl", "-@", "%", "-,", ",", "-s", "D"}),
                 "{\"file\":\"D\",\"mark\":\"%\",\"separator\":\",\",\"comments\":[]}\n"
                 "{\"file\":\"D\",\"record\":0,\"line\":1,\"lines\":[\"a,2\\tq\"],"
