@@ -258,11 +258,36 @@ bool names_a_file_argument(const char* path, const ConvOptions& o, int argc, cha
   return false;
 }
 
-// What an export or an import writes goes first into an unnamed temporary
-// file, so that a run that refuses anything writes nothing at all; then it
-// is copied where it goes. `make(out)` writes it and returns the status.
+// What an export or an import writes, where nothing at all may stay of a
+// run that refuses anything: `make(out)` writes it and returns the status.
+// A regular file is written in place (-o OUT through a temporary file
+// beside it, standard output cut back to where it stood); anything else
+// (a pipe, a terminal, a device) gets it only once it is all made, from an
+// unnamed temporary file.
 template <typename Make>
 int write_checked(const ConvOptions& o, int argc, char** argv, OutStream& err, Make make) {
+  auto is_input = [&](const char* path) { return names_a_file_argument(path, o, argc, argv); };
+  struct stat st;
+  if (o.output != nullptr && (stat(o.output, &st) != 0 || S_ISREG(st.st_mode))) {
+    return write_to(o.output, is_input, err, [&](OutStream& out, std::string_view) { return make(out); });
+  }
+  if (o.output == nullptr && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t start = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    if (start >= 0) {
+      OutStream out(STDOUT_FILENO, false);
+      int status = make(out);
+      // Out before the cut, so that nothing of a refused run comes after.
+      if (!out.flush() && status == 0) {
+        report_tool_error(err, kProgram, ToolError::CannotWrite, "-");
+        status = 2;
+      }
+      if (status != 0 && (ftruncate(STDOUT_FILENO, start) != 0 ||
+                          lseek(STDOUT_FILENO, start, SEEK_SET) != start)) {
+        report_tool_error(err, kProgram, ToolError::CannotWrite, "-");
+      }
+      return status;
+    }
+  }
   const int fd = make_unnamed_temp();
   if (fd < 0) {
     report_tool_error(err, kProgram, ToolError::CannotWrite, "-");
@@ -276,18 +301,16 @@ int write_checked(const ConvOptions& o, int argc, char** argv, OutStream& err, M
     return 2;
   }
   const uint64_t size = made.bytes_written();
-  return write_to(
-      o.output, [&](const char* path) { return names_a_file_argument(path, o, argc, argv); }, err,
-      [&](OutStream& out, std::string_view name) {
-        InStream in(fd, 0, false);
-        copy_known_bytes(in, out, 0, size);
-        const bool read = !in.failed() && !out.read_failed();
-        if (!out.close() || !read) {
-          report_tool_error(err, kProgram, ToolError::CannotWrite, name);
-          return 2;
-        }
-        return 0;
-      });
+  return write_to(o.output, is_input, err, [&](OutStream& out, std::string_view name) {
+    InStream in(fd, 0, false);
+    copy_known_bytes(in, out, 0, size);
+    const bool read = !in.failed() && !out.read_failed();
+    if (!out.close() || !read) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, name);
+      return 2;
+    }
+    return 0;
+  });
 }
 
 std::vector<const char*> file_arguments(const ConvOptions& o, int argc, char** argv) {
@@ -317,8 +340,13 @@ int to_jsonl(const ConvOptions& o, int argc, char** argv, CharsetRule& charset, 
 }
 
 int from_jsonl(const ConvOptions& o, int argc, char** argv, OutStream& err) {
+  std::unique_ptr<Cp932Table> table = Cp932Table::build();
+  if (!table) {
+    report_tool_error(err, kProgram, ToolError::NoCp932);
+    return 2;
+  }
   return write_checked(o, argc, argv, err, [&](OutStream& out) {
-    return import_jsonl(file_arguments(o, argc, argv), out, err);
+    return import_jsonl(file_arguments(o, argc, argv), *table, out, err);
   });
 }
 

@@ -15,26 +15,17 @@ namespace kivo {
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFF;
+constexpr uint32_t kNone = 0;  // no UTF-8 form: no character
 
 // clang-format off
 // clang-format on
 
-void append_utf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    const char b[] = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
-    out->append(b, 2);
-  } else if (cp < 0x10000) {
-    const char b[] = {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
-                      static_cast<char>(0x80 | (cp & 0x3F))};
-    out->append(b, 3);
-  } else {
-    const char b[] = {static_cast<char>(0xF0 | cp >> 18), static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
-                      static_cast<char>(0x80 | (cp >> 6 & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-    out->append(b, 4);
-  }
+// The UTF-8 form of a scalar value below U+10000: its bytes in the low
+// three bytes, its length in the top one (0: no character).
+uint32_t utf8_form(uint32_t cp) {
+  if (cp < 0x80) return 1u << 24 | cp;
+  if (cp < 0x800) return 2u << 24 | (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8;
+  return 3u << 24 | (0xE0 | cp >> 12) | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16;
 }
 
 }  // namespace
@@ -54,15 +45,18 @@ std::unique_ptr<JsonlWriter> JsonlWriter::open(const Cp932Table& table, bool str
     std::string utf8;
     uint32_t cp = 0;
     if (single->convert(&byte, 1, &utf8) == 1 && !utf8.empty() &&
-        decode_utf8(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), &cp) > 0) {
-      w->codes_[b] = cp;
+        decode_utf8(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), &cp) > 0 &&
+        cp < 0x10000) {
+      w->codes_[b] = utf8_form(cp);
     }
   }
   for (uint32_t code = 0x8100; code < 65536; ++code) {
     const uint16_t c = static_cast<uint16_t>(code);
     if (is_lead(static_cast<uint8_t>(code >> 8)) && is_trail(static_cast<uint8_t>(code)) &&
         table.assigned(c)) {
-      w->codes_[code] = table.unicode_of(c);
+      const uint32_t cp = table.unicode_of(c);
+      if (cp >= 0x10000) return nullptr;  // code page 932 has none
+      w->codes_[code] = utf8_form(cp);
     }
   }
   return w;
@@ -86,37 +80,48 @@ void JsonlWriter::check(std::string_view sjis, uint64_t line, int64_t column) {
 }
 
 // Appends the Shift-JIS text as the body of a JSON string. Bytes that are
-// no character (which the check refuses) are left out.
-void JsonlWriter::append_text(std::string_view sjis) {
+// no character (which the check refuses) are left out. With `starts`, the
+// offset in json_ where each character's JSON begins is stored at the
+// character's offset in the text, and the end at the text's size.
+void JsonlWriter::append_text(std::string_view sjis, uint32_t* starts) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(sjis.data());
   const size_t n = sjis.size();
-  size_t plain_from = 0;
+  // A byte becomes at most six bytes of JSON (\u00XX); written in place.
+  const size_t base = json_.size();
+  json_.resize(base + 6 * n);
+  char* const out = json_.data() + base;
+  char* o = out;
   for (size_t i = 0; i < n;) {
     const uint8_t b = p[i];
+    if (starts != nullptr) starts[i] = static_cast<uint32_t>(base + static_cast<size_t>(o - out));
     if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+      *o++ = static_cast<char>(b);
       ++i;
       continue;
     }
-    json_.append(sjis.data() + plain_from, i - plain_from);
     if (b < 0x80) {
-      append_json_escaped(sjis.substr(i, 1), &json_);
-      plain_from = ++i;
+      json_escape(b, &o);
+      ++i;
       continue;
     }
     const bool pair = is_lead(b) && i + 1 < n;
-    const uint32_t cp = is_lead(b) && !pair ? kNone : codes_[pair ? (b << 8 | p[i + 1]) : b];
-    if (cp != kNone) append_utf8(cp, &json_);
+    const uint32_t form = is_lead(b) && !pair ? kNone : codes_[pair ? (b << 8 | p[i + 1]) : b];
+    o[0] = static_cast<char>(form);
+    o[1] = static_cast<char>(form >> 8);
+    o[2] = static_cast<char>(form >> 16);
+    o += form >> 24;
     i += pair ? 2 : 1;
-    plain_from = i;
   }
-  json_.append(sjis.data() + plain_from, n - plain_from);
+  if (starts != nullptr) starts[n] = static_cast<uint32_t>(base + static_cast<size_t>(o - out));
+  json_.resize(base + static_cast<size_t>(o - out));
 }
 
 // A checked text as a JSON string.
-void JsonlWriter::append_string(std::string_view sjis, uint64_t line, int64_t column) {
+void JsonlWriter::append_string(std::string_view sjis, uint64_t line, int64_t column,
+                                uint32_t* starts) {
   check(sjis, line, column);
   json_.push_back('"');
-  append_text(sjis);
+  append_text(sjis, starts);
   json_.push_back('"');
 }
 
@@ -138,20 +143,21 @@ bool JsonlWriter::input(const rows::InputHeader& h) {
   json_.assign("{\"file\":");
   json_.append(file_json_);
   json_.append(",\"mark\":\"");
-  append_text(h.mark);
+  append_text(h.mark, nullptr);
   json_.append("\",\"separator\":");
   if (h.separator == 0) {
     json_.append("null");
   } else {
     const char sep[2] = {static_cast<char>(h.separator >> 8), static_cast<char>(h.separator & 0xFF)};
     json_.push_back('"');
-    append_text(h.separator > 0xFF ? std::string_view(sep, 2) : std::string_view(sep + 1, 1));
+    append_text(h.separator > 0xFF ? std::string_view(sep, 2) : std::string_view(sep + 1, 1),
+                nullptr);
     json_.push_back('"');
   }
   json_.append(",\"comments\":[");
   for (size_t k = 0; k < h.comments.size(); ++k) {
     if (k > 0) json_.push_back(',');
-    append_string(h.comments[k], k + 1, 1);
+    append_string(h.comments[k], k + 1, 1, nullptr);
   }
   json_.append("]}\n");
   out_.write(json_);
@@ -165,22 +171,38 @@ bool JsonlWriter::record(const rows::RecordRow& row) {
   snprintf(numbers, sizeof numbers, ",\"record\":%u,\"line\":%llu,\"lines\":[",
            static_cast<unsigned>(row.record), static_cast<unsigned long long>(row.line));
   json_.append(numbers);
+  // Where each line's characters begin in json_: the fields are cut from
+  // the lines' JSON there, each field being whole characters of its line.
+  size_t text = 0;
+  for (const std::string& l : row.lines) text += l.size() + 1;
+  if (starts_.size() < text) starts_.resize(text);
+  size_t at = 0;
   for (size_t k = 0; k < row.lines.size(); ++k) {
     if (k > 0) json_.push_back(',');
-    append_string(row.lines[k], row.line + k, 1 + (k == 0 ? mark_width_ : 0));
+    append_string(row.lines[k], row.line + k, 1 + (k == 0 ? mark_width_ : 0), &starts_[at]);
+    at += row.lines[k].size() + 1;
   }
   json_.append("],\"fields\":[");
+  // The fields take no more room than their lines: no copy below moves
+  // the bytes it copies.
+  json_.reserve(2 * json_.size() + 4 * text + 16);
+  at = 0;
   for (size_t k = 0; k < row.lines.size(); ++k) {
     if (k > 0) json_.push_back(',');
     json_.push_back('[');
-    line_fields(row.lines[k], separator_, &fields_);
+    const std::string& line = row.lines[k];
+    line_fields(line, separator_, &fields_);
     for (size_t f = 0; f < fields_.size(); ++f) {
       if (f > 0) json_.push_back(',');
+      const size_t from = static_cast<size_t>(fields_[f].data() - line.data());
+      const uint32_t begin = starts_[at + from];
+      const uint32_t end = starts_[at + from + fields_[f].size()];
       json_.push_back('"');
-      append_text(fields_[f]);
+      json_.append(json_, begin, end - begin);
       json_.push_back('"');
     }
     json_.push_back(']');
+    at += line.size() + 1;
   }
   json_.append("]}\n");
   out_.write(json_);

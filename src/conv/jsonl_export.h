@@ -49,16 +49,16 @@ class JsonlWriter final : public rows::RowSink {
   JsonlWriter(const Cp932Table& table, bool strict, OutStream& out, OutStream& err)
       : table_(table), strict_(strict), out_(out), err_(err) {}
   void check(std::string_view sjis, uint64_t line, int64_t column);
-  void append_text(std::string_view sjis);
-  void append_string(std::string_view sjis, uint64_t line, int64_t column);
+  void append_text(std::string_view sjis, uint32_t* starts);
+  void append_string(std::string_view sjis, uint64_t line, int64_t column, uint32_t* starts);
   void end_input();
 
   const Cp932Table& table_;
   bool strict_;
   OutStream& out_;
   OutStream& err_;
-  // The Unicode scalar value of each code (single bytes below 256), kNone
-  // for what is no character.
+  // The UTF-8 form of each code (single bytes below 256): its bytes in the
+  // low three bytes, its length in the top one; 0 for what is no character.
   std::unique_ptr<uint32_t[]> codes_;
   std::string name_;               // the input's name, as kivo shows it
   int64_t mark_width_ = 0;         // its mark's bytes
@@ -66,6 +66,7 @@ class JsonlWriter final : public rows::RowSink {
   std::string file_json_;          // its JSON string
   std::string json_;               // the object being made
   std::vector<std::string_view> fields_;
+  std::vector<uint32_t> starts_;  // see record()
   int64_t findings_ = 0;           // of the input, listed or not
   bool refused_ = false;
 };

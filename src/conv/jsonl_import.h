@@ -28,6 +28,9 @@ class OutStream;
 // file to `out`. Returns the exit status: 0; 1 when something was refused
 // (what `out` got is then to be thrown away); 2 when an input could not be
 // read, or the mode is not available.
-int import_jsonl(const std::vector<const char*>& files, OutStream& out, OutStream& err);
+class Cp932Table;
+
+int import_jsonl(const std::vector<const char*>& files, const Cp932Table& table, OutStream& out,
+                 OutStream& err);
 
 }  // namespace kivo

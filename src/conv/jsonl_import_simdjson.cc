@@ -18,6 +18,8 @@
 #include "edge/tool_messages.h"
 #include "rows/row_messages.h"
 #include "text/conversion.h"
+#include "text/cp932_table.h"
+#include "text/sjis.h"
 #include "text/utf8.h"
 
 namespace kivo {
@@ -46,8 +48,22 @@ constexpr const char* kTooMany = "\x83\x8C\x83R\x81[\x83h\x82\xAA 10000 \x8C\x8F
 // The objects of every input, checked, and the KIVO file they make.
 class Import {
  public:
-  Import(OutStream& out, OutStream& err, SjisFromUtf8& to_sjis)
-      : out_(out), err_(err), to_sjis_(to_sjis) {}
+  Import(const Cp932Table& table, OutStream& out, OutStream& err, SjisFromUtf8& to_sjis)
+      : out_(out), err_(err), to_sjis_(to_sjis), codes_(new uint16_t[0x10000]()) {
+    // The code each character above U+007F converts to: a double-byte
+    // code's character comes back as comes_back_as() says, and half-width
+    // katakana are their single bytes; the others are asked of to_sjis_.
+    for (uint32_t code = 0x8140; code < 0x10000; ++code) {
+      const uint16_t c = static_cast<uint16_t>(code);
+      if (!is_lead(static_cast<uint8_t>(code >> 8)) || !is_trail(static_cast<uint8_t>(code)) ||
+          !table.assigned(c)) {
+        continue;
+      }
+      const uint32_t cp = table.unicode_of(c);
+      if (cp >= 0x80 && cp < 0x10000) codes_[cp] = table.comes_back_as(c);
+    }
+    for (uint32_t b = 0xA1; b <= 0xDF; ++b) codes_[0xFF61 + (b - 0xA1)] = static_cast<uint16_t>(b);
+  }
 
   // One input, shown as `name`. Returns false when a read failed.
   bool input(InStream& in, const std::string& name);
@@ -66,6 +82,7 @@ class Import {
   OutStream& out_;
   OutStream& err_;
   SjisFromUtf8& to_sjis_;
+  std::unique_ptr<uint16_t[]> codes_;  // by scalar value below U+10000; 0: ask to_sjis_
   simdjson::dom::parser parser_;
   std::string line_;  // the object's line, with simdjson's padding after it
   std::string name_;
@@ -97,20 +114,42 @@ void Import::end_input() {
   refusals_ = 0;
 }
 
-// The Shift-JIS form of a string's text, checked for line ends.
+// The Shift-JIS form of a string's text, checked for line ends. Each
+// character takes the code that the C library's conversion gives it: from
+// the table of codes (see Import), else asked of the conversion itself.
 bool Import::text(std::string_view utf8, const std::string& place, std::string* sjis) {
-  if (utf8.find_first_of("\r\n") != std::string_view::npos) {
+  if (memchr(utf8.data(), '\r', utf8.size()) != nullptr ||
+      memchr(utf8.data(), '\n', utf8.size()) != nullptr) {
     refuse(kLineEnd, place);
     return false;
   }
   sjis->clear();
-  size_t taken = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  if (to_sjis_.convert(p, utf8.size(), sjis, &taken) == SjisFromUtf8::Stop::End) return true;
-  uint32_t cp = 0;
-  decode_utf8(p + taken, utf8.size() - taken, &cp);
-  refuse(kNoForm, place, cp);
-  return false;
+  const size_t n = utf8.size();
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      sjis->push_back(static_cast<char>(p[i++]));
+      continue;
+    }
+    uint32_t cp = 0;
+    const int length = decode_utf8(p + i, n - i, &cp);  // simdjson checked the UTF-8
+    const uint16_t code = length > 0 && cp < 0x10000 ? codes_[cp] : 0;
+    if (code > 0xFF) {
+      sjis->push_back(static_cast<char>(code >> 8));
+      sjis->push_back(static_cast<char>(code & 0xFF));
+    } else if (code != 0) {
+      sjis->push_back(static_cast<char>(code));
+    } else {
+      size_t taken = 0;
+      const size_t one = length > 0 ? static_cast<size_t>(length) : n - i;
+      if (to_sjis_.convert(p + i, one, sjis, &taken) != SjisFromUtf8::Stop::End) {
+        refuse(kNoForm, place, cp);
+        return false;
+      }
+    }
+    i += length > 0 ? static_cast<size_t>(length) : n - i;
+  }
+  return true;
 }
 
 // An array of strings, each in its Shift-JIS form. Returns false after a
@@ -262,13 +301,14 @@ bool Import::input(InStream& in, const std::string& name) {
 
 }  // namespace
 
-int import_jsonl(const std::vector<const char*>& files, OutStream& out, OutStream& err) {
+int import_jsonl(const std::vector<const char*>& files, const Cp932Table& table, OutStream& out,
+                 OutStream& err) {
   std::unique_ptr<SjisFromUtf8> to_sjis = SjisFromUtf8::open();
   if (!to_sjis) {
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;
   }
-  Import import(out, err, *to_sjis);
+  Import import(table, out, err, *to_sjis);
   if (files.empty()) {
     struct stat st;
     if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) {

@@ -14,37 +14,34 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // Whether the byte needs an escape in a JSON string.
 bool needs_escape(uint8_t b) { return b < 0x20 || b == '"' || b == '\\'; }
 
-void append_escape(uint8_t b, std::string* out) {
-  switch (b) {
-    case '"':
-      out->append("\\\"");
-      return;
-    case '\\':
-      out->append("\\\\");
-      return;
-    case '\b':
-      out->append("\\b");
-      return;
-    case '\f':
-      out->append("\\f");
-      return;
-    case '\n':
-      out->append("\\n");
-      return;
-    case '\r':
-      out->append("\\r");
-      return;
-    case '\t':
-      out->append("\\t");
-      return;
-    default:
-      break;
-  }
-  const char u[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
-  out->append(u, sizeof u);
-}
-
 }  // namespace
+
+void json_escape(uint8_t b, char** out) {
+  char* o = *out;
+  char short_form = 0;
+  switch (b) {
+    case '"': short_form = '"'; break;
+    case '\\': short_form = '\\'; break;
+    case '\b': short_form = 'b'; break;
+    case '\f': short_form = 'f'; break;
+    case '\n': short_form = 'n'; break;
+    case '\r': short_form = 'r'; break;
+    case '\t': short_form = 't'; break;
+    default: break;
+  }
+  o[0] = '\\';
+  if (short_form != 0) {
+    o[1] = short_form;
+    *out = o + 2;
+    return;
+  }
+  o[1] = 'u';
+  o[2] = '0';
+  o[3] = '0';
+  o[4] = kHex[b >> 4];
+  o[5] = kHex[b & 15];
+  *out = o + 6;
+}
 
 void append_json_escaped(std::string_view utf8, std::string* out) {
   size_t from = 0;
@@ -52,7 +49,10 @@ void append_json_escaped(std::string_view utf8, std::string* out) {
     const uint8_t b = static_cast<uint8_t>(utf8[i]);
     if (!needs_escape(b)) continue;
     out->append(utf8.data() + from, i - from);
-    append_escape(b, out);
+    char escape[6];
+    char* end = escape;
+    json_escape(b, &end);
+    out->append(escape, static_cast<size_t>(end - escape));
     from = i + 1;
   }
   out->append(utf8.data() + from, utf8.size() - from);

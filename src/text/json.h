@@ -3,6 +3,7 @@
 // JSON strings by one rule wherever a name is written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ namespace kivo {
 // U+0000..U+001F as \b, \f, \n, \r, \t or \u00XX; every other character as
 // it is (DEL and everything above U+007F unescaped, as RFC 8259 allows).
 void append_json_escaped(std::string_view utf8, std::string* out);
+
+// Writes the escape of one byte that needs one in a JSON string ('"', '\',
+// below 0x20), as append_json_escaped writes it, at *out (at most six
+// bytes) and moves *out past it.
+void json_escape(uint8_t b, char** out);
 
 // Appends a file name (the bytes a program shows for it) as a JSON string
 // with its quotes: read as UTF-8 when it is valid UTF-8 (an ordinary Linux
