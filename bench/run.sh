@@ -98,6 +98,8 @@ cr_only 100000 >"$out/CR4"
 long_line 10000 >"$out/W1"
 long_line 40000 >"$out/W4"
 cd "$out"
+# The UTF-8 form of L with LF line ends, what kivoconv --to-kivo reads.
+if [ ! -f U ] || [ L -nt U ]; then iconv -f CP932 -t UTF-8 L | tr -d '\r' >U; fi
 
 # The link of the binary measured: dynamic or static, and its C library.
 # A dynamic binary that needs no shared C++ library has the C++ runtime
@@ -166,6 +168,8 @@ check_kivocheck() {
 }
 # iconv's conversion with the CR of every CR LF dropped.
 check_kivoconv() { cmp -s <("$kivoconv" --to-utf8 L) <(iconv -f CP932 -t UTF-8 L | tr -d '\r'); }
+# Back to L byte for byte: its lines end in CR LF, its characters have one form.
+check_to_kivo() { cmp -s <("$kivoconv" --to-kivo U) L; }
 # Field 1 of an LF-only line runs on to the end of the file, as a field ends
 # only at CR or a blank: no record has field 2.
 check_lf_only() { [ -z "$("$kivo" -a12 LF4)" ]; }
@@ -264,6 +268,7 @@ bench_case tag-mode 1.5 check_tag -- "$kivo" -T T ::: "$kivo" S
 # kivocheck ends with status 1 on L (its finding is a warning).
 bench_case kivocheck 2 check_kivocheck -x 1 -- "$kivocheck" L ::: "$kivo" L
 bench_case kivoconv 2 check_kivoconv -- "$kivoconv" --to-utf8 L ::: iconv -f CP932 -t UTF-8 L
+bench_case kivoconv-to-kivo 2 check_to_kivo -- "$kivoconv" --to-kivo U ::: iconv -f UTF-8 -t CP932 U
 # kivoconv --to-jsonl L against iconv's conversion of L, and --from-jsonl
 # of that JSON (made by the check, outside the timing) against the same
 # iconv. The checks: L comes back byte for byte, and so does S.

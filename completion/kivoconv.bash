@@ -3,7 +3,7 @@
 # Options while the words so far are options (-o takes the next word, a file
 # name), then file names.
 
-_kivoconv_options='--to-kivo --to-utf8 --crlf --strict -o --in-place -h --help'
+_kivoconv_options='--to-kivo --to-utf8 --mend-line-ends --crlf --strict -o --in-place -h --help'
 
 _kivoconv() {
   local cur=${COMP_WORDS[COMP_CWORD]}

@@ -11,9 +11,9 @@ namespace {
 // the finding naming it stands for.
 constexpr Kind kCharacterKinds[] = {Kind::LeadCr,     Kind::LeadLf,     Kind::LeadEof,
                                     Kind::BadTrail,   Kind::Unassigned, Kind::UnassignedByte,
-                                    Kind::UserDefined};
-constexpr Kind kLineEndKinds[] = {Kind::LfAlone, Kind::CrOther, Kind::CrAtEnd, Kind::Nul,
-                                  Kind::FinalCtrlZ};
+                                    Kind::UserDefined, Kind::PastedUtf8};
+constexpr Kind kLineEndKinds[] = {Kind::LfAlone, Kind::CrOther,    Kind::CrAtEnd,
+                                  Kind::Nul,     Kind::FinalCtrlZ, Kind::NoRecords};
 
 }  // namespace
 

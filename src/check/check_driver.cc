@@ -17,6 +17,7 @@
 #include "edge/standard_words.h"
 #include "edge/tool_messages.h"
 #include "text/cp932_table.h"
+#include "text/cp932_trip.h"
 
 namespace kivo {
 
@@ -34,6 +35,7 @@ constexpr const char* kUsage[] = {
     " -a<l><f> [<s1> [<s2>]]\n",
     "\t\t\x83L\x81[\x82\xCC\x83" "A\x83h\x83\x8C\x83X (kivo \x82\xC6\x93\xAF\x82\xB6; \x83L\x81[\x82\xF0\x92\xB2\x82\xD7\x82\xE9)\n",  // key address
     " -T\t\t\x83^\x83O\x83t\x83@\x83" "C\x83\x8B\x82\xC6\x82\xB5\x82\xC4\x92\xB2\x82\xD7\x82\xE9\n",  // tag files
+    " --format=json\t\x8Ew\x93" "E\x82\xF0 JSON Lines (1 \x8Ds\x82\xC9 1 \x82\xC2) \x82\xC5\x8F\x91\x82\xAD\n",  // findings as JSON Lines
     " -h\t\t\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\n",  // this message
 };
 // clang-format on
@@ -47,6 +49,7 @@ void print_check_usage(OutStream& err) {
 struct CheckRun {
   const CheckOptions& options;
   const Cp932Table& table;
+  Cp932Trips& trips;
   OutStream& out;
   OutStream& err;
   Totals totals;
@@ -57,7 +60,7 @@ void check_input(CheckRun& run, InStream& in, std::string_view name) {
   FileFindings findings;
   std::string failed_name;  // a data file named by the tag file
   bool read = run.options.tag_files ? check_tag_file(in, run.options, &findings, &failed_name)
-                                    : check_data_file(in, run.options, run.table, &findings);
+                                    : check_data_file(in, run.options, run.table, run.trips, &findings);
   if (!read) {
     run.out.flush();
     report_tool_error(run.err, kProgram, ToolError::ReadFailed,
@@ -65,7 +68,7 @@ void check_input(CheckRun& run, InStream& in, std::string_view name) {
     run.status = 2;
     return;
   }
-  findings.write(run.out, name, &run.totals);
+  findings.write(run.out, name, &run.totals, run.options.json);
 }
 
 void check_standard_input(CheckRun& run) {
@@ -90,13 +93,14 @@ void check_standard_input(CheckRun& run) {
 int check_inputs(const CheckOptions& options, int argc, char** argv, OutStream& err,
                  CharsetRule& charset) {
   std::unique_ptr<Cp932Table> table = Cp932Table::build();
-  if (!table) {
+  std::unique_ptr<Cp932Trips> trips = Cp932Trips::open();
+  if (!table || !trips) {
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;
   }
   OutStream out(STDOUT_FILENO, false);
   set_up_display(out, STDOUT_FILENO, charset);
-  CheckRun run{options, *table, out, err, {}, 0};
+  CheckRun run{options, *table, *trips, out, err, {}, 0};
   if (options.first_file >= argc) check_standard_input(run);
   for (int i = options.first_file; i < argc; ++i) {
     InStream in = open_data_file(argv[i]);
@@ -108,7 +112,7 @@ int check_inputs(const CheckOptions& options, int argc, char** argv, OutStream& 
     }
     check_input(run, in, argv[i]);
   }
-  if (run.totals.any()) write_totals(out, run.totals);
+  if (run.totals.any() || options.json) write_totals(out, run.totals, options.json);
   if (!out.close()) return 2;
   if (run.status != 0) return run.status;
   return run.totals.errors + run.totals.warnings > 0 ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/byte_walk.h"
+#include "check/pasted_utf8.h"
 #include "data/field_positioning.h"
 #include "data/line_reading.h"
 #include "data/plain_lines.h"
@@ -21,6 +22,7 @@ constexpr int64_t kMaxLines = 65535;       // line numbers are 16-bit
 constexpr int kMissingLinesShown = 5;      // lines named for the missing addresses
 constexpr size_t kTieCompareBytes = 1024;  // of a key field, to tell tied keys apart
 constexpr int kIndexColumns = 4096;        // of a table of contents line, read back
+constexpr int kEntryColumns = 59;          // of a record's text in its entry
 
 // A record's key as the scan copies it, and what tells it from a tied key.
 struct KeyInfo {
@@ -37,13 +39,16 @@ uint64_t hash_bytes(const char* p, size_t n) {
 
 class DataCheck {
  public:
-  DataCheck(InStream& in, const CheckOptions& o, const Cp932Table& table, FileFindings* f)
-      : in_(in), o_(o), findings_(f), walk_(table, f) {}
+  DataCheck(InStream& in, const CheckOptions& o, const Cp932Table& table, Cp932Trips& trips,
+            FileFindings* f)
+      : in_(in), o_(o), findings_(f), walk_(table, f), pasted_(trips) {}
 
   void run();
 
  private:
   void walk_span(int64_t from, int64_t to, int64_t first_line);
+  void find_pasted(std::span<const uint8_t> lines, int64_t first_line);
+  void report_no_records();
   void count_lines(int64_t n);
   void on_record(int64_t after, int64_t next);
   void take_key(int64_t after);
@@ -52,14 +57,20 @@ class DataCheck {
   void check_index();
   bool index_header(int64_t* line, int64_t* after);
   void check_index_entry(const std::string& text, int64_t line, int64_t entry);
+  std::string entry_text(int64_t entry);
 
   InStream& in_;
   const CheckOptions& o_;
   FileFindings* findings_;
   ByteWalk walk_;
+  PastedUtf8 pasted_;
+  std::vector<PastedRun> runs_;
+  std::string span_;  // a span read again, whole
   int64_t line_ = 0;
   int64_t records_ = 0;
   std::vector<int64_t> record_lines_;
+  std::vector<int64_t> record_texts_;  // where each record's text starts, after the mark
+  bool index_text_differs_ = false;
   std::vector<KeyInfo> keys_;
   int64_t missing_ = 0;
   std::vector<int64_t> missing_lines_;
@@ -73,16 +84,44 @@ void DataCheck::walk_span(int64_t from, int64_t to, int64_t first_line) {
   std::span<const uint8_t> behind = in_.behind(from);
   if (in_.tell() == to && static_cast<int64_t>(behind.size()) == to - from) {
     walk_.walk(behind, from);
+    find_pasted(behind, first_line);
     return;
   }
   in_.seek(from);
+  span_.clear();
   while (in_.tell() < to) {
     std::span<const uint8_t> w = in_.window();
     if (w.empty()) break;
     size_t n =
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(w.size()), to - in_.tell()));
     walk_.walk(w.first(n), in_.tell());
+    span_.append(reinterpret_cast<const char*>(w.data()), n);
     in_.advance(n);
+  }
+  find_pasted({reinterpret_cast<const uint8_t*>(span_.data()), span_.size()}, first_line);
+}
+
+// The runs of UTF-8 in whole lines, the first of them line `first_line`: a
+// finding at each run's first column.
+void DataCheck::find_pasted(std::span<const uint8_t> lines, int64_t first_line) {
+  runs_.clear();
+  pasted_.find(lines, &runs_);
+  int64_t line = first_line;
+  size_t line_start = 0, counted = 0;
+  for (PastedRun& run : runs_) {
+    for (; counted < run.offset; ++counted) {
+      if (lines[counted] == '\n') {
+        ++line;
+        line_start = counted + 1;
+      }
+    }
+    const char* at = reinterpret_cast<const char*>(lines.data()) + run.offset;
+    findings_->add({.kind = Kind::PastedUtf8,
+                    .line = line,
+                    .column = static_cast<int64_t>(run.offset - line_start) + 1,
+                    .text = std::string(at, run.length),
+                    .glyph_utf8 = std::string(at, run.length),
+                    .glyph_sjis = std::move(run.sjis)});
   }
 }
 
@@ -123,6 +162,7 @@ void DataCheck::run() {
     in_.seek(next);
   }
   walk_.finish();
+  report_no_records();
   report_missing();
   report_ties();
   if (records_ > 0 && records_ <= kIndexEntries) check_index();
@@ -135,6 +175,7 @@ void DataCheck::on_record(int64_t after, int64_t next) {
   }
   if (records_ > kIndexEntries) return;
   record_lines_.push_back(line_);
+  record_texts_.push_back(after);
   if (o_.key_checks) take_key(after);
   in_.seek(next);
 }
@@ -156,6 +197,23 @@ void DataCheck::take_key(int64_t after) {
   k.field_hash = hash_bytes(longer, strlen(longer));
   k.line = line_;
   keys_.push_back(k);
+}
+
+// A file of lines none of which is a record line for the mark: kivo writes
+// nothing of it. The mark is shown with its control bytes as ^X.
+void DataCheck::report_no_records() {
+  if (records_ > 0 || line_ == 0) return;
+  std::string shown = "\"";
+  for (char ch : std::string_view(o_.syntax.record_mark)) {
+    if (static_cast<uint8_t>(ch) < 0x20) {
+      shown += '^';
+      shown += static_cast<char>(ch + 0x40);
+    } else {
+      shown += ch;
+    }
+  }
+  shown += '"';
+  findings_->add({.kind = Kind::NoRecords, .text = shown});
 }
 
 void DataCheck::report_missing() {
@@ -210,23 +268,32 @@ bool DataCheck::index_header(int64_t* line, int64_t* after) {
   }
 }
 
-// The text of the rest of the line (at most kIndexColumns bytes), as line
-// and column copies read it.
-std::string rest_of_line(InStream& in) {
+// The text of the rest of the line up to `columns` bytes, as column copy
+// reads it (a double-byte character not split).
+std::string rest_of_line(InStream& in, int columns = kIndexColumns) {
   std::string text;
   OutStream sink(&text);
-  copy_columns(in, sink, kIndexColumns);
+  copy_columns(in, sink, columns);
   sink.flush();
   if (text.size() >= 2) text.resize(text.size() - 2);  // the CR LF written
   return text;
 }
 
-// An entry is the name, a blank, the line number in five columns and ": ".
+// What -i writes after ": " for record `entry`: the text of its record line
+// after the mark, cut at 59 columns as column copy cuts it.
+std::string DataCheck::entry_text(int64_t entry) {
+  in_.seek(record_texts_[entry - 1]);
+  return rest_of_line(in_, kEntryColumns);
+}
+
+// An entry is the name, a blank, the line number in five columns, ": " and
+// the record's text. The name is the file's as it was typed, so only the
+// number and the text are compared.
 void DataCheck::check_index_entry(const std::string& text, int64_t line, int64_t entry) {
   if (entry > records_) return;
   const int64_t expected = record_lines_[entry - 1] & 0xFFFF;  // as -i writes it
   int64_t shown = -1;
-  size_t column = 0;
+  size_t column = 0, colon = 0;
   for (size_t i = 6; i + 1 < text.size() && shown < 0; ++i) {
     if (text[i] != ':' || text[i + 1] != ' ' || text[i - 6] != ' ') continue;
     std::string number = text.substr(i - 5, 5);
@@ -235,13 +302,25 @@ void DataCheck::check_index_entry(const std::string& text, int64_t line, int64_t
     if (number.find_first_not_of("0123456789", digits) != std::string::npos) continue;
     shown = std::stoll(number.substr(digits));
     column = i - 5 + digits;
+    colon = i;
   }
-  if (shown == expected) return;
-  findings_->add({.kind = Kind::IndexLine,
-                  .line = line,
-                  .column = static_cast<int64_t>(column) + 1,
-                  .a = shown < 0 ? 0 : shown,
-                  .b = expected});
+  if (shown != expected) {
+    findings_->add({.kind = Kind::IndexLine,
+                    .line = line,
+                    .column = static_cast<int64_t>(column) + 1,
+                    .a = shown < 0 ? 0 : shown,
+                    .b = expected});
+  }
+  if (shown < 0 || index_text_differs_) return;
+  const int64_t here = in_.tell();
+  if (text.compare(colon + 2, std::string::npos, entry_text(entry)) != 0) {
+    index_text_differs_ = true;
+    findings_->add({.kind = Kind::IndexText,
+                    .line = line,
+                    .column = static_cast<int64_t>(colon) + 3,
+                    .a = record_lines_[entry - 1]});
+  }
+  in_.seek(here);
 }
 
 void DataCheck::check_index() {
@@ -273,8 +352,8 @@ void DataCheck::check_index() {
 }  // namespace
 
 bool check_data_file(InStream& in, const CheckOptions& options, const Cp932Table& table,
-                     FileFindings* findings) {
-  DataCheck check(in, options, table, findings);
+                     Cp932Trips& trips, FileFindings* findings) {
+  DataCheck check(in, options, table, trips, findings);
   check.run();
   return !in.failed();
 }

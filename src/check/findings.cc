@@ -2,7 +2,10 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 #include "data/byte_stream.h"
+#include "edge/json_text.h"
 #include "edge/tool_messages.h"
 
 namespace kivo {
@@ -35,13 +38,28 @@ constexpr const char* kTexts[kKinds] = {
     "\x96\xDA\x8E\x9F\x82\xCC\x8Ds\x94\xD4\x8D\x86 %lld \x82\xAA\x83\x8C\x83R\x81[\x83h\x82\xCC\x8Ds %lld \x82\xC6\x8D\x87\x82\xA2\x82\xDC\x82\xB9\x82\xF1: -i \x82\xCD\x82\xB1\x82\xCC\x96\xDA\x8E\x9F\x82\xF0\x8F\x91\x82\xAB\x92\xBC\x82\xB5\x82\xDC\x82\xB7",  // IndexLine
     "\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8D\xC5\x8C\xE3\x82\xAA ^Z (0x1A) \x82\xC5\x82\xB7: kivo \x82\xCD\x82\xB1\x82\xEA\x82\xF0\x95\x81\x92\xCA\x82\xCC\x83o\x83" "C\x83g\x82\xC6\x82\xB5\x82\xC4\x93\xC7\x82\xDD\x81" "A\x8D\xC5\x8C\xE3\x82\xCC\x83\x8C\x83R\x81[\x83h\x82\xCC\x8D\xC5\x8C\xE3\x82\xCC\x8Ds (\x83\x8C\x83R\x81[\x83h\x82\xAA\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x92\x8D\x8E\xDF\x8Ds) \x82\xC6\x82\xB5\x82\xDC\x82\xB7",  // FinalCtrlZ
     "\x8AO\x8E\x9A 0x%04llX \x82\xC5\x82\xB7: \x95W\x8F\x80\x82\xCC\x8E\x9A\x8C`\x82\xAA\x82\xC8\x82\xAD\x81" "AUTF-8 \x82\xC5\x82\xCD\x8E\x84\x97p\x97\xCC\x88\xE6\x82\xCC U+%04llX \x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7",  // UserDefined
-    "\x93\xAF\x82\xB6\x8Ew\x93" "E\x82\xAA\x82\xB1\x82\xB1\x82\xA9\x82\xE7\x90\xE6\x82\xC9\x82\xE0\x82\xA0\x82\xC6 %lld \x8C\x8F\x82\xA0\x82\xE8\x82\xDC\x82\xB7",  // Omitted
+    kOmittedText,  // Omitted
     "\x83^\x83O\x8Ds\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1: kivo \x82\xCD\x83\x81\x83" "b\x83Z\x81[\x83W 6 (\x95s\x93K\x90\xD8\x82\xC8\x8Ds\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB5\x82\xBD) \x82\xF0\x8F\x91\x82\xAB\x81" "A\x82\xB1\x82\xCC\x8Ds\x82\xF0\x8Eg\x82\xA2\x82\xDC\x82\xB9\x82\xF1",  // TagBadLine
     "\x8Ds\x94\xD4\x8D\x86\x82\xCC\x92\xBC\x8C\xE3\x82\xAA LF \x82\xC5\x82\xB7: kivo \x82\xCD\x8E\x9F\x82\xCC LF \x82\xDC\x82\xC5\x82\xF0\x93\xC7\x82\xDD\x8E\xCC\x82\xC4\x82\xE9\x82\xCC\x82\xC5\x81" "A\x8E\x9F\x82\xCC\x8Ds\x82\xCC\x83^\x83O (\x01 %lld) \x82\xF0\x8Eg\x82\xA2\x82\xDC\x82\xB9\x82\xF1",  // TagLf
     "\x8Ds\x94\xD4\x8D\x86\x82\xCC\x92\xBC\x8C\xE3\x82\xAA LF \x82\xC5\x82\xB7: kivo \x82\xCD\x8E\x9F\x82\xCC LF \x82\xDC\x82\xC5\x82\xF0\x93\xC7\x82\xDD\x8E\xCC\x82\xC4\x82\xE9\x82\xCC\x82\xC5\x81" "A\x8E\x9F\x82\xCC\x8Ds\x82\xF0\x93\xC7\x82\xDD\x82\xDC\x82\xB9\x82\xF1",  // TagLfPlain
     "\x83" "f\x81[\x83^\x83t\x83@\x83" "C\x83\x8B \x01 \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1: kivo \x82\xCD\x83\x81\x83" "b\x83Z\x81[\x83W 2 \x82\xF0\x8F\x91\x82\xAB\x81" "A\x82\xB1\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83^\x83O\x82\xF0\x8Eg\x82\xA2\x82\xDC\x82\xB9\x82\xF1",  // TagNoFile
     "\x8Ds\x94\xD4\x8D\x86 %lld \x82\xCD \x01 \x82\xCC\x8D\xC5\x8C\xE3\x82\xCC\x8Ds (%lld \x8Ds\x96\xDA) \x82\xE6\x82\xE8\x8C\xE3\x82\xC5\x82\xB7: kivo \x82\xCD\x82\xB1\x82\xCC\x83^\x83O\x82\xC5\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8D\xC5\x8C\xE3\x82\xCC\x83\x8C\x83R\x81[\x83h\x82\xF0\x8F\x91\x82\xAB\x82\xDC\x82\xB7",  // TagPastEnd
     "37 \x94\xD4\x96\xDA\x82\xCC\x83" "f\x81[\x83^\x83t\x83@\x83" "C\x83\x8B \x01 \x82\xC5\x82\xB7: kivo \x82\xCD\x83\x81\x83" "b\x83Z\x81[\x83W 3 (\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7) \x82\xC5\x8FI\x82\xED\x82\xE8\x82\xDC\x82\xB7",  // TagTooManyFiles
+    "UTF-8 \x82\xCC\x81u\x03\x81v\x82\xAA\x93\x5C\x82\xE8\x8D\x9E\x82\xDC\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7: kivo \x82\xCD Shift-JIS \x82\xC6\x82\xB5\x82\xC4\x81u\x02\x81v\x82\xC6\x93\xC7\x82\xDE\x82\xCC\x82\xC5\x81" "A\x83L\x81[\x82\xE0\x95\xB6\x8E\x9A\x97\xF1\x82\xCC\x8C\x9F\x8D\xF5\x82\xE0\x8D\x87\x82\xA2\x82\xDC\x82\xB9\x82\xF1",  // PastedUtf8
+    "\x83\x8C\x83R\x81[\x83h\x83}\x81[\x83N \x02 \x82\xC5\x8En\x82\xDC\x82\xE9\x8Ds\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1: kivo \x82\xCD\x82\xB1\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xA9\x82\xE7\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x82\xDC\x82\xB9\x82\xF1",  // NoRecords
+    "\x96\xDA\x8E\x9F\x82\xCC\x8D\x80\x96\xDA\x82\xCC\x95\xB6\x8E\x9A\x97\xF1\x82\xAA %lld \x8Ds\x96\xDA\x82\xCC\x83\x8C\x83R\x81[\x83h\x82\xC6\x88\xE1\x82\xA2\x82\xDC\x82\xB7: -i \x82\xCD\x82\xB1\x82\xCC\x96\xDA\x8E\x9F\x82\xF0\x8F\x91\x82\xAB\x92\xBC\x82\xB5\x82\xDC\x82\xB7",  // IndexText
+};
+
+// The names of the kinds in JSON, by kind.
+constexpr const char* kNames[kKinds] = {
+    "lf-alone",         "cr-other",         "cr-at-end",      "lead-cr",
+    "lead-lf",          "lead-eof",         "bad-trail",      "unassigned",
+    "unassigned-byte",  "nul",              "utf8",           "utf16-bom",
+    "utf16-nuls",       "too-many-records", "too-many-lines", "address-missing",
+    "key-tie",          "index-count",      "index-entries",  "index-line",
+    "final-ctrl-z",     "user-defined",     "omitted",        "tag-bad-line",
+    "tag-lf",           "tag-lf-plain",     "tag-no-file",    "tag-past-end",
+    "tag-too-many-files", "pasted-utf8",    "no-records",     "index-text",
 };
 // clang-format on
 
@@ -59,6 +77,8 @@ int listed_limit(Kind kind) {
     case Kind::IndexEntries:
     case Kind::FinalCtrlZ:
     case Kind::TagTooManyFiles:
+    case Kind::NoRecords:
+    case Kind::IndexText:
       return 1;
     default:
       return FileFindings::kListed;
@@ -71,19 +91,27 @@ void add_to(Totals* totals, Level level, int64_t n) {
   if (level == Level::Note) totals->notes += n;
 }
 
-void write_finding(OutStream& out, std::string_view name, const Finding& f) {
-  write_finding_line(out, {.name = name,
-                           .line = f.line,
-                           .column = f.column,
-                           .level = level_of(f.kind),
-                           .message = kTexts[static_cast<int>(f.kind)],
-                           .a = f.a,
-                           .b = f.b,
-                           .file = f.name,
-                           .text = f.text});
+void write_finding(OutStream& out, std::string_view name, const Finding& f, bool json) {
+  const FindingLine line{.name = name,
+                         .line = f.line,
+                         .column = f.column,
+                         .level = level_of(f.kind),
+                         .message = kTexts[static_cast<int>(f.kind)],
+                         .a = f.a,
+                         .b = f.b,
+                         .file = f.name,
+                         .text = f.text,
+                         .glyph = {f.glyph_utf8, f.glyph_sjis}};
+  if (json) {
+    write_finding_json(out, line, kind_name(f.kind));
+  } else {
+    write_finding_line(out, line);
+  }
 }
 
 }  // namespace
+
+const char* kind_name(Kind kind) { return kNames[static_cast<int>(kind)]; }
 
 Level level_of(Kind kind) {
   switch (kind) {
@@ -97,6 +125,9 @@ Level level_of(Kind kind) {
     case Kind::IndexLine:
     case Kind::TagBadLine:
     case Kind::TagPastEnd:
+    case Kind::PastedUtf8:
+    case Kind::NoRecords:
+    case Kind::IndexText:
       return Level::Warning;
     case Kind::FinalCtrlZ:
     case Kind::UserDefined:
@@ -116,35 +147,39 @@ void FileFindings::add(Finding f) {
   }
 }
 
-void FileFindings::write(OutStream& out, std::string_view name, Totals* totals) const {
-  // The character set a file seems to be in comes first: it explains the rest.
-  for (Kind first : {Kind::Utf8, Kind::Utf16Bom, Kind::Utf16Nuls}) {
-    for (const Finding& f : listed_) {
-      if (f.kind == first && !dropped_[static_cast<int>(f.kind)]) write_finding(out, name, f);
-    }
-  }
+void FileFindings::write(OutStream& out, std::string_view name, Totals* totals, bool json) const {
+  std::vector<Finding> shown;
   for (const Finding& f : listed_) {
-    if (f.kind == Kind::Utf8 || f.kind == Kind::Utf16Bom || f.kind == Kind::Utf16Nuls) continue;
-    if (!dropped_[static_cast<int>(f.kind)]) write_finding(out, name, f);
+    if (!dropped_[static_cast<int>(f.kind)]) shown.push_back(f);
   }
   for (const Finding& f : first_unlisted_) {
     const int k = static_cast<int>(f.kind);
     if (dropped_[k]) continue;
-    Finding more{.kind = Kind::Omitted,
-                 .line = f.line,
-                 .column = f.column,
-                 .a = counts_[k] - listed_limit(f.kind)};
-    write_finding(out, name, more);
+    shown.push_back({.kind = Kind::Omitted,
+                     .line = f.line,
+                     .column = f.column,
+                     .a = counts_[k] - listed_limit(f.kind)});
   }
+  std::stable_sort(shown.begin(), shown.end(), [](const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  for (const Finding& f : shown) write_finding(out, name, f, json);
   for (int k = 0; k < kKinds; ++k) {
     if (dropped_[k] || counts_[k] == 0) continue;
     add_to(totals, level_of(static_cast<Kind>(k)), counts_[k]);
   }
 }
 
-void write_totals(OutStream& out, const Totals& totals) {
-  // "kivocheck: errors N, warnings N, notes N"
+void write_totals(OutStream& out, const Totals& totals, bool json) {
   char buf[160];
+  if (json) {
+    snprintf(buf, sizeof buf, "{\"kind\":\"summary\",\"errors\":%lld,\"warnings\":%lld,\"notes\":%lld}\n",
+             static_cast<long long>(totals.errors), static_cast<long long>(totals.warnings),
+             static_cast<long long>(totals.notes));
+    out.write_verbatim(buf);
+    return;
+  }
+  // "kivocheck: errors N, warnings N, notes N"
   snprintf(buf, sizeof buf,
            "kivocheck: \x83G\x83\x89\x81[ %lld \x8C\x8F, \x8Cx\x8D\x90 %lld \x8C\x8F, "
            "\x92\x8D\x8BL %lld \x8C\x8F\n",

@@ -3,8 +3,8 @@
 // kivo does there. A file's findings are kept until the file has been read
 // (at most a few of each kind, so memory stays small however broken the
 // file is); then the ones that a wrong character set explains are dropped
-// for the one finding that names it, and the rest are written in the order
-// they were found.
+// for the one finding that names it, and the rest are written in line and
+// then column order.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +48,15 @@ enum class Kind : uint8_t {
   TagNoFile,
   TagPastEnd,
   TagTooManyFiles,
+  PastedUtf8,
+  NoRecords,
+  IndexText,
 };
-constexpr int kKinds = static_cast<int>(Kind::TagTooManyFiles) + 1;
+constexpr int kKinds = static_cast<int>(Kind::IndexText) + 1;
 
 Level level_of(Kind kind);
+// The stable name of a kind in JSON ("key-tie", ...).
+const char* kind_name(Kind kind);
 
 struct Finding {
   Kind kind;
@@ -61,6 +66,8 @@ struct Finding {
   int64_t b = 0;
   std::string name = {};  // a file name in the message: its bytes as they are
   std::string text = {};  // other text in the message (Shift-JIS)
+  std::string glyph_utf8 = {};  // a text in the message that Shift-JIS may
+  std::string glyph_sjis = {};  // not show: its UTF-8 and its Shift-JIS
 };
 
 // Findings of all files so far, by level.
@@ -82,9 +89,10 @@ class FileFindings {
   int64_t count(Kind kind) const { return counts_[static_cast<int>(kind)]; }
   // Leaves the findings of `kind` out of what is written.
   void drop(Kind kind) { dropped_[static_cast<int>(kind)] = true; }
-  // Writes the findings of the file shown as `name` to `out` and adds them
-  // to *totals.
-  void write(OutStream& out, std::string_view name, Totals* totals) const;
+  // Writes the findings of the file shown as `name` to `out`, in line and
+  // then column order (as finding lines, or with `json` as JSON Lines), and
+  // adds them to *totals.
+  void write(OutStream& out, std::string_view name, Totals* totals, bool json = false) const;
 
  private:
   std::vector<Finding> listed_;
@@ -93,7 +101,9 @@ class FileFindings {
   bool dropped_[kKinds] = {};
 };
 
-// The line at the end of a run that found something: the counts by level.
-void write_totals(OutStream& out, const Totals& totals);
+// The line at the end of a run that found something: the counts by level;
+// with `json` the last object of the JSON Lines:
+// {"kind":"summary","errors":E,"warnings":W,"notes":N}.
+void write_totals(OutStream& out, const Totals& totals, bool json = false);
 
 }  // namespace kivo

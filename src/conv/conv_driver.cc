@@ -17,6 +17,7 @@
 #include "data/file_open.h"
 #include "data/line_reading.h"
 #include "edge/charset.h"
+#include "edge/fault_point.h"
 #include "edge/overwrite.h"
 #include "edge/standard_words.h"
 #include "edge/tool_messages.h"
@@ -35,10 +36,12 @@ constexpr std::string_view kProgram = "kivoconv";
 constexpr const char* kUsage[] = {
     "\x8Eg\x97p\x95\xFB\x96@: kivoconv --to-kivo [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage
     "          kivoconv --to-utf8 [--crlf] [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --mend-line-ends [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     " --to-kivo\tUTF-8 (LF \x82\xA9 CR LF) \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // UTF-8 to a kivo file
     " --to-utf8\tkivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xA9\x82\xE7 UTF-8 (LF) \x82\xD6\n",  // a kivo file to UTF-8
     " --crlf\t\t(--to-utf8) CR LF \x82\xF0\x8E" "c\x82\xB7\n",  // keep CR LF
     " --strict\t(--to-utf8) \x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // two forms are errors
+    " --mend-line-ends\tCR \x82\xBE\x82\xAF\x81" "ALF \x82\xBE\x82\xAF\x82\xCC\x8Ds\x96\x96\x82\xF0 CR LF \x82\xC9 (\x82\xD9\x82\xA9\x82\xCC\x83o\x83" "C\x83g\x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC)\n",  // CR alone, LF alone to CR LF
     " -o <f>\t\t<f> \x82\xC9\x8F\x91\x82\xAD (\x83" "f\x83t\x83H\x83\x8B\x83g: \x95W\x8F\x80\x8Fo\x97\xCD)\n",  // write to f
     " --in-place\t\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xE9\n",  // replace each file
     " -h, --help\t\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\n",  // this message
@@ -56,6 +59,7 @@ struct Input {
   InStream in;
   int64_t start = 0;
   std::string path = {};  // the file opened (see open_data_file)
+  Expected was = {};      // --in-place: what `path` stood for when it was opened
 };
 
 // Does `path` (links followed) name the file open in `in`? After the lock
@@ -90,6 +94,7 @@ bool open_inputs(const ConvOptions& o, int argc, char** argv, OutStream& err,
   bool all = true;
   for (int i = o.first_file; i < argc; ++i) {
     std::string path;
+    Expected was;
     InStream in = open_data_file(argv[i], &path);
     if (!in.is_open()) {
       report_tool_error(err, kProgram, ToolError::CannotOpen, argv[i]);
@@ -98,12 +103,12 @@ bool open_inputs(const ConvOptions& o, int argc, char** argv, OutStream& err,
     }
     // --in-place: held from before the check until the new file stands in
     // its place, as kivo's -o holds its data file.
-    if (o.in_place && (!lock_file(in.fd()) || !names_file(path.c_str(), in))) {
+    if (o.in_place && (!lock_file(in.fd()) || !take_expected(path, in.fd(), &was))) {
       report_tool_error(err, kProgram, ToolError::CannotWrite, argv[i]);
       all = false;
       continue;
     }
-    inputs->push_back({argv[i], std::move(in), 0, std::move(path)});
+    inputs->push_back({argv[i], std::move(in), 0, std::move(path), was});
   }
   return all;
 }
@@ -152,13 +157,15 @@ bool is_an_input(const char* path, const std::vector<Input>& inputs) {
 
 // Puts what `write` writes in place of the file `path` in one step: into a
 // temporary file beside it, which takes the owner and mode of the file it
-// replaces (`old`; a new file's bits when null), is fsync'd and then renamed
-// over it (the steps of kivo's -o). `shown` names the file in a message.
-// Returns the status; on any failure `path` is untouched and nothing is
-// left beside it.
+// replaces (a new file's bits when there is none), is fsync'd and then put
+// in its place when `path` still stands for `was` (the steps of kivo's -o).
+// `shown` names the file in a message. Returns the status; on any failure
+// `path` is untouched and nothing is left beside it, but for a version
+// saved by another program meanwhile, whose name a message gives.
 template <typename Write>
-int replace_file(const std::string& path, const struct stat* old, std::string_view shown,
+int replace_file(const std::string& path, const Expected& was, std::string_view shown,
                  OutStream& err, Write write) {
+  const struct stat* old = was.exists && S_ISREG(was.file.st_mode) ? &was.file : nullptr;
   char name[4096];
   bool named = false;
   const int fd = open_temp_beside(path, name, sizeof name, &named);
@@ -168,12 +175,20 @@ int replace_file(const std::string& path, const struct stat* old, std::string_vi
   }
   OutStream out(fd, false);
   int status = write(out);
-  if (status == 0 &&
-      (!out.flush() || !(old != nullptr ? give_owner_and_mode(fd, *old) : give_new_file_mode(fd)) ||
-       fsync(fd) != 0 || !replace_by_temp(fd, named, name, sizeof name, path))) {
-    report_tool_error(err, kProgram, ToolError::CannotWrite, shown);
-    status = 2;
-    named = false;  // replace_by_temp removed it, or it never had a name
+  if (status == 0) {
+    Placed placed = Placed::Refused;
+    if (out.flush() && (old != nullptr ? give_owner_and_mode(fd, *old) : give_new_file_mode(fd)) &&
+        fsync(fd) == 0) {
+      fault_point("temp-written");
+      placed = replace_by_temp(fd, named, name, sizeof name, path, was);
+      named = false;  // in place, removed, or another program's version now
+    }
+    if (placed != Placed::Done) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, shown);
+      if (placed == Placed::Elsewhere)
+        report_tool_error(err, kProgram, ToolError::OtherVersion, name);
+      status = 2;
+    }
   }
   if (status != 0 && named) unlink(name);
   close(fd);
@@ -182,12 +197,7 @@ int replace_file(const std::string& path, const struct stat* old, std::string_vi
 
 // --in-place, one file: its conversion takes its place.
 int replace_input(const Recoding& r, Input& input, OutStream& err) {
-  struct stat old;
-  if (fstat(input.in.fd(), &old) != 0) {
-    report_tool_error(err, kProgram, ToolError::CannotWrite, input.name);
-    return 2;
-  }
-  return replace_file(input.path, &old, input.name, err, [&](OutStream& out) {
+  return replace_file(input.path, input.was, input.name, err, [&](OutStream& out) {
     input.in.seek(input.start);
     if (convert_file(r, input.in, out)) return 0;
     report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
@@ -209,9 +219,12 @@ int write_to(const char* output, IsInput is_input, OutStream& err, Write write) 
     return 2;
   }
   // A regular OUT is replaced whole, never left half written (a symbolic
-  // link of that name is replaced by the file, as kivo's -o replaces one).
+  // link of that name is replaced by the file, as kivo's -o replaces one),
+  // and only when it is still the file found here.
+  Expected was;
   struct stat old;
   const bool exists = stat(output, &old) == 0;
+  expect_name(output, &was);
   if (exists && !S_ISREG(old.st_mode)) {
     // A device or a FIFO (such as /dev/stdout) is written as it is.
     int fd = open(output, O_WRONLY | O_CLOEXEC);
@@ -222,7 +235,7 @@ int write_to(const char* output, IsInput is_input, OutStream& err, Write write) 
     OutStream out(fd, true);
     return write(out, output);
   }
-  return replace_file(output, exists ? &old : nullptr, output, err,
+  return replace_file(output, was, output, err,
                       [&](OutStream& out) { return write(out, output); });
 }
 
@@ -382,11 +395,12 @@ int run_kivoconv(int argc, char** argv) {
   std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo
                                                  ? TextConverter::open("CP932", "UTF-8")
                                                  : TextConverter::open("UTF-8", "CP932");
-  if (!table || !converter) {
+  std::unique_ptr<Cp932Trips> trips = Cp932Trips::open();
+  if (!table || !converter || !trips) {
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;
   }
-  const Recoding r{options, *table, *converter};
+  const Recoding r{options, *table, *converter, *trips};
   std::vector<Input> inputs;
   if (!open_inputs(options, argc, argv, err, &inputs)) return 2;
   int status = check_inputs(r, inputs, err);

@@ -17,6 +17,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"--to-kivo", Direction::ToKivo},
     {"--to-utf8", Direction::ToUtf8},
+    {"--mend-line-ends", Direction::MendLineEnds},
     {"--to-jsonl", Direction::ToJsonl},
     {"--from-jsonl", Direction::FromJsonl},
 };
@@ -89,8 +90,11 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o, ValueConvers
   o->stdin_name = read.stdin_name;
   apply_key_wildcard(&o->selection, &o->keyword);
   const bool to_utf8_only = o->crlf;
-  const bool strict_taken = o->direction != Direction::ToKivo;
-  const bool in_place_taken = o->direction == Direction::ToKivo || o->direction == Direction::ToUtf8;
+  const bool strict_taken = o->direction != Direction::MendLineEnds &&
+                            o->direction != Direction::FromJsonl;
+  const bool in_place_taken = o->direction == Direction::ToKivo ||
+                              o->direction == Direction::ToUtf8 ||
+                              o->direction == Direction::MendLineEnds;
   if (!direction || (to_utf8_only && o->direction != Direction::ToUtf8) ||
       (o->strict && !strict_taken) || (selection && !selects_records(o->direction)) ||
       (o->in_place && (!in_place_taken || o->output != nullptr || o->first_file >= argc))) {

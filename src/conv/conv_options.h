@@ -1,8 +1,9 @@
-// The command line of kivoconv: the mode (--to-kivo, --to-utf8, --to-jsonl
-// or --from-jsonl), --crlf for --to-utf8, --strict, where the output goes
-// (standard output, -o OUT, or --in-place for the two conversions), -h;
-// the selection words of kivo for the modes that select records, read by
-// the one reader of kivo's option words; then the files.
+// The command line of kivoconv: the mode (--to-kivo, --to-utf8,
+// --mend-line-ends, --to-jsonl or --from-jsonl), --crlf for --to-utf8,
+// --strict (not for the mend, which refuses nothing), where the output goes
+// (standard output, -o OUT, or --in-place for the modes that convert one
+// file into one), -h; the selection words of kivo for the modes that select
+// records, read by the one reader of kivo's option words; then the files.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,8 @@ namespace kivo {
 
 class ValueConversion;
 
-enum class Direction { ToKivo, ToUtf8, ToJsonl, FromJsonl };
+// MendLineEnds: --mend-line-ends, Shift-JIS kept, line ends made CR LF.
+enum class Direction { ToKivo, ToUtf8, MendLineEnds, ToJsonl, FromJsonl };
 
 // Does this mode select records (and so take kivo's selection words)?
 inline bool selects_records(Direction d) { return d == Direction::ToJsonl; }
@@ -22,7 +24,7 @@ inline bool selects_records(Direction d) { return d == Direction::ToJsonl; }
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
   bool crlf = false;             // --to-utf8 keeps CR LF
-  bool strict = false;           // a character of two forms is an error
+  bool strict = false;           // a character whose trip changes it is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
   int first_file = 0;

@@ -4,9 +4,12 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
+#include "data/line_ends.h"
 #include "edge/tool_messages.h"
 #include "text/sjis.h"
+#include "text/cp932_trip.h"
 #include "text/utf8.h"
 
 namespace kivo {
@@ -19,6 +22,8 @@ constexpr const char* kNotUtf8 = "0x%02llX \x82\xCD UTF-8 \x82\xCC\x95\xB6\x8E\x
 constexpr const char* kNotSjis = "\x02 \x82\xCD Shift-JIS \x82\xCC\x95\xB6\x8E\x9A\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1: \x89\xBD\x82\xE0\x8F\x91\x82\xA9\x82\xB8\x82\xC9\x95\xCF\x8A\xB7\x82\xF0\x82\xE2\x82\xDF\x82\xDC\x82\xB7";  // not a Shift-JIS character
 constexpr const char* kTwoForms = "0x%04llX (\x02) \x82\xC9\x82\xCD Shift-JIS \x82\xCC\x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE8\x81" "AUTF-8 \x82\xA9\x82\xE7\x96\xDF\x82\xB7\x82\xC6 0x%04llX \x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7";  // two forms: comes back as another code
 constexpr const char* kUserDefined = "\x8AO\x8E\x9A 0x%04llX \x82\xCD\x8E\x84\x97p\x97\xCC\x88\xE6\x82\xCC \x02 \x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7: \x82\xB1\x82\xCC\x95\xB6\x8E\x9A\x82\xCC\x8E\x9A\x8C`\x82\xCD\x95W\x8F\x80\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // user-defined: Private Use Area
+constexpr const char* kChanges = "\x02 \x03 \x82\xCD Shift-JIS \x82\xC5\x82\xCD 0x%04llX \x82\xC9\x82\xC8\x82\xE8\x81" "A\x96\xDF\x82\xB7\x82\xC6 U+%04llX \x04 \x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7";  // U+XXXX c becomes 0xXXXX in Shift-JIS, and U+XXXX c when converted back
+constexpr const char* kChangesByte = "\x02 \x03 \x82\xCD Shift-JIS \x82\xC5\x82\xCD 0x%02llX \x82\xC9\x82\xC8\x82\xE8\x81" "A\x96\xDF\x82\xB7\x82\xC6 U+%04llX \x04 \x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7";  // the same, a one-byte code
 // clang-format on
 
 // Where a byte stands: its line (one more than the LFs before it) and its
@@ -136,13 +141,23 @@ Place Cursor::place(std::string_view piece, int64_t piece_offset, int64_t at) {
   return {line_, at - line_start_ + 1};
 }
 
-// Findings of the check, written as they come.
+// Findings of the check, written as they come: each kind (each message)
+// listed up to kListed times in a file; the rest of a kind counted in one
+// line after the file's list, at the first place not listed.
 class Report {
  public:
+  static constexpr int64_t kListed = 10;
+
   Report(OutStream& err, std::string_view name) : err_(err), name_(name) {}
 
   void add(Place at, Level level, const char* message, int64_t a, int64_t b,
-           std::string_view text) {
+           std::string_view text, Glyph glyph = {}, Glyph glyph2 = {}) {
+    if (level == Level::Error) refused_ = true;
+    Kind& k = kind_of(message);
+    if (++k.count > kListed) {
+      if (k.count == kListed + 1) k.first_unlisted = at;
+      return;
+    }
     write_finding_line(err_, {.name = name_,
                               .line = at.line,
                               .column = at.column,
@@ -150,15 +165,41 @@ class Report {
                               .message = message,
                               .a = a,
                               .b = b,
-                              .text = text});
-    if (level == Level::Error) refused_ = true;
+                              .text = text,
+                              .glyph = glyph,
+                              .glyph2 = glyph2});
+  }
+  void finish() {
+    for (const Kind& k : kinds_) {
+      if (k.count <= kListed) continue;
+      write_finding_line(err_, {.name = name_,
+                                .line = k.first_unlisted.line,
+                                .column = k.first_unlisted.column,
+                                .level = Level::Note,
+                                .message = kOmittedText,
+                                .a = k.count - kListed});
+    }
   }
   bool refused() const { return refused_; }
 
  private:
+  struct Kind {
+    const char* message;
+    int64_t count;
+    Place first_unlisted;
+  };
+  Kind& kind_of(const char* message) {
+    for (Kind& k : kinds_) {
+      if (k.message == message) return k;
+    }
+    kinds_.push_back({message, 0, {}});
+    return kinds_.back();
+  }
+
   OutStream& err_;
   std::string_view name_;
   bool refused_ = false;
+  std::vector<Kind> kinds_;  // in the order first met
 };
 
 std::string byte_names(const uint8_t* p, size_t n) {
@@ -171,13 +212,64 @@ std::string byte_names(const uint8_t* p, size_t n) {
   return s;
 }
 
-// --to-utf8, the check of one piece. Returns false at the first error.
-bool check_sjis_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
+// --to-utf8, the check of one piece.
+void check_sjis_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
                       Report& report) {
-  return check_sjis_text(r.table, r.options.strict, piece, [&](const CharacterFinding& f) {
+  check_sjis_text(r.table, r.options.strict, piece, [&](const CharacterFinding& f) {
     const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(f.offset));
     report.add(at, f.level, f.message, f.a, f.b, f.text);
   });
+}
+
+// The length of the run of ASCII bytes at p, eight bytes at a time.
+size_t ascii_prefix(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    if ((w & 0x8080808080808080ULL) != 0) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+// --to-kivo, the check of one piece: every character by the UTF-8 decoder,
+// each one met asked of code page 932.
+void check_utf8_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
+                      Report& report) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(piece.data());
+  const size_t n = piece.size();
+  size_t i = offset == 0 && piece.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
+  while (i < n) {
+    i += ascii_prefix(p + i, n - i);
+    if (i >= n) break;
+    uint32_t cp = 0;
+    const int len = decode_utf8(p + i, n - i, &cp);
+    if (len > 0 && r.trips.known_exact(cp)) {
+      i += static_cast<size_t>(len);
+      continue;
+    }
+    const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(i));
+    if (len <= 0) {
+      // The continuation bytes after it belong to the same broken character.
+      report.add(at, Level::Error, kNotUtf8, p[i], 0, "");
+      for (++i; i < n && (p[i] & 0xC0) == 0x80;) ++i;
+      continue;
+    }
+    i += static_cast<size_t>(len);
+    const CharacterTrip t = r.trips.of(cp);
+    if (t.trip == Trip::NoForm || t.trip == Trip::Nothing) {
+      report.add(at, Level::Error, kNoForm, 0, 0, unicode_name(cp));
+    } else if (t.trip == Trip::Changes) {
+      const std::string from = utf8_of(cp), back = utf8_of(t.back);
+      std::string code;
+      if (t.code > 0xFF) code += static_cast<char>(t.code >> 8);
+      code += static_cast<char>(t.code & 0xFF);
+      report.add(at, r.options.strict ? Level::Error : Level::Warning,
+                 t.code > 0xFF ? kChanges : kChangesByte, t.code, t.back, unicode_name(cp),
+                 {from, code}, {back, code});
+    }
+  }
 }
 
 // --to-utf8, the conversion of one piece: iconv over all of it, then the CR
@@ -198,40 +290,22 @@ void convert_sjis_piece(const Recoding& r, std::string_view piece, std::string& 
   out.write(std::string_view(utf8).substr(from));
 }
 
-// --to-kivo, one piece, line by line: each line's text (without the CR of
-// its CR LF) through iconv, then CR LF. Checks when `out` is null. Returns
-// false at the first error.
-bool utf8_piece(const Recoding& r, std::string_view piece, int64_t offset, Cursor& cursor,
-                Report* report, std::string& sjis, OutStream* out) {
-  size_t start = 0;
-  if (offset == 0 && piece.substr(0, kBom.size()) == kBom) start = kBom.size();
-  while (start < piece.size()) {
-    size_t lf = piece.find('\n', start);
-    size_t end = lf == std::string_view::npos ? piece.size() : lf;
-    size_t text_end =
-        lf != std::string_view::npos && end > start && piece[end - 1] == '\r' ? end - 1 : end;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(piece.data()) + start;
-    const size_t n = text_end - start;
-    sjis.clear();
-    const size_t done = r.converter.convert(p, n, &sjis);
-    if (done < n) {
-      if (report == nullptr) return false;
-      const Place at = cursor.place(piece, offset, offset + static_cast<int64_t>(start + done));
-      uint32_t cp = 0;
-      if (decode_utf8(p + done, n - done, &cp) > 0) {
-        report->add(at, Level::Error, kNoForm, 0, 0, unicode_name(cp));
-      } else {
-        report->add(at, Level::Error, kNotUtf8, p[done], 0, "");
-      }
-      return false;
-    }
-    if (out != nullptr) {
-      out->write(sjis);
-      if (lf != std::string_view::npos) out->crlf();
-    }
-    start = lf == std::string_view::npos ? piece.size() : lf + 1;
+// --to-kivo, the conversion of one piece: iconv over all of it (CR and LF
+// are the same bytes on both sides, and no Shift-JIS character holds them),
+// then every LF that no CR precedes written as CR LF.
+void convert_utf8_piece(const Recoding& r, std::string_view piece, int64_t offset,
+                        std::string& sjis, OutStream& out) {
+  if (offset == 0 && piece.substr(0, kBom.size()) == kBom) piece.remove_prefix(kBom.size());
+  sjis.clear();
+  r.converter.convert(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), &sjis);
+  size_t from = 0;
+  for (size_t lf = sjis.find('\n'); lf != std::string::npos; lf = sjis.find('\n', lf + 1)) {
+    if (lf > 0 && sjis[lf - 1] == '\r') continue;
+    out.write(std::string_view(sjis).substr(from, lf - from));
+    out.crlf();
+    from = lf + 1;
   }
-  return true;
+  out.write(std::string_view(sjis).substr(from));
 }
 
 }  // namespace
@@ -240,6 +314,7 @@ bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text
                      const std::function<void(const CharacterFinding&)>& found) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
   const size_t n = text.size();
+  bool ok = true;
   for (size_t i = 0; i < n;) {
     i += table.plain_prefix(p + i, n - i);
     if (i >= n) break;
@@ -247,15 +322,24 @@ bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text
     if (!is_lead(b)) {
       if (!table.assigned(b)) {
         found({i, Level::Error, kNotSjis, 0, 0, byte_names(p + i, 1)});
-        return false;
+        ok = false;
       }
       ++i;
       continue;
     }
     const uint16_t code = i + 1 < n ? static_cast<uint16_t>(b << 8 | p[i + 1]) : 0;
-    if (i + 1 >= n || !is_trail(p[i + 1]) || !table.assigned(code)) {
+    if (i + 1 >= n || !is_trail(p[i + 1])) {
+      // The byte after it is no trail byte: it is read again on its own.
       found({i, Level::Error, kNotSjis, 0, 0, byte_names(p + i, i + 1 < n ? 2 : 1)});
-      return false;
+      ok = false;
+      ++i;
+      continue;
+    }
+    if (!table.assigned(code)) {
+      found({i, Level::Error, kNotSjis, 0, 0, byte_names(p + i, 2)});
+      ok = false;
+      i += 2;
+      continue;
     }
     const uint32_t cp = table.unicode_of(code);
     const uint16_t back = table.comes_back_as(code);
@@ -266,36 +350,39 @@ bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text
     }
     i += 2;
   }
-  return true;
+  return ok;
 }
 
 bool check_conversion(const Recoding& r, InStream& in, std::string_view name, OutStream& err,
                       bool* read_failed) {
+  *read_failed = false;
+  if (r.options.direction == Direction::MendLineEnds) return true;  // refuses nothing
   PieceReader pieces(in, r.options.direction);
   Cursor cursor;
   Report report(err, name);
-  std::string scratch;
   for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
-    bool ok = r.options.direction == Direction::ToUtf8
-                  ? check_sjis_piece(r, piece, pieces.offset(), cursor, report)
-                  : utf8_piece(r, piece, pieces.offset(), cursor, &report, scratch, nullptr);
-    if (!ok) break;
+    if (r.options.direction == Direction::ToUtf8) {
+      check_sjis_piece(r, piece, pieces.offset(), cursor, report);
+    } else {
+      check_utf8_piece(r, piece, pieces.offset(), cursor, report);
+    }
     cursor.pass(piece, pieces.offset());
   }
-  err.flush();
   *read_failed = in.failed();
+  if (!in.failed()) report.finish();
+  err.flush();
   return !report.refused() && !in.failed();
 }
 
 bool convert_file(const Recoding& r, InStream& in, OutStream& out) {
+  if (r.options.direction == Direction::MendLineEnds) return mend_line_ends(in, out);
   PieceReader pieces(in, r.options.direction);
-  Cursor cursor;
   std::string scratch;
   for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
     if (r.options.direction == Direction::ToUtf8) {
       convert_sjis_piece(r, piece, scratch, out);
     } else {
-      utf8_piece(r, piece, pieces.offset(), cursor, nullptr, scratch, &out);
+      convert_utf8_piece(r, piece, pieces.offset(), scratch, out);
     }
   }
   return !in.failed();

@@ -12,6 +12,9 @@
 // are an error; a character that comes back from UTF-8 as another code is
 // a warning (an error with --strict); a user-defined character (Private Use
 // Area in UTF-8) is a note.
+// --mend-line-ends: Shift-JIS stays Shift-JIS; an LF without a CR before it
+// and a CR without an LF after it become CR LF (data/line_ends.h). Its
+// check refuses nothing.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include "edge/tool_messages.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
+#include "text/cp932_trip.h"
 
 namespace kivo {
 
@@ -32,6 +36,7 @@ struct Recoding {
   const ConvOptions& options;
   const Cp932Table& table;
   TextConverter& converter;  // in the direction of the options
+  Cp932Trips& trips;         // --to-kivo: what each character becomes
 };
 
 // A finding of the check of Shift-JIS text: at byte `offset` of the text; a
@@ -47,7 +52,8 @@ struct CharacterFinding {
 
 // The check of --to-utf8 over one text (whole characters: a line, or a piece
 // of one cut between characters): bytes that are no Shift-JIS character are
-// an error, after which it stops; a character of two forms a warning (an
+// an error (a lead byte whose next byte is no trail byte alone, and the
+// check goes on with that next byte); a character of two forms a warning (an
 // error when `strict`); a user-defined character a note. Each finding goes to
 // `found` as it is met. Returns true iff no error was found.
 bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text,

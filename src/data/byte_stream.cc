@@ -17,10 +17,12 @@ namespace kivo {
 
 namespace {
 
-FileIdentity identity_of(int fd) {
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) return {};
+FileIdentity identity_of(const struct stat& st, int fd) {
   return {true, fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
@@ -30,14 +32,27 @@ InStream::InStream() = default;
 InStream::InStream(int fd, int64_t start, bool owns, size_t read_size)
     : fd_(fd),
       owns_(owns),
+      seen_end_(start),
       buf_(new uint8_t[read_size * kReadsKept]),
       capacity_(read_size * kReadsKept),
       read_size_(read_size),
       next_read_(read_size),
       base_(start),
       cur_(buf_.get()),
-      end_(buf_.get()),
-      file_id_(identity_of(fd)) {}
+      end_(buf_.get()) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return;
+  file_id_ = identity_of(st, fd);
+  regular_ = S_ISREG(st.st_mode);
+  start_size_ = st.st_size;
+  start_mtime_ = st.st_mtim;
+}
+
+void InStream::check_unchanged() {
+  struct stat st;
+  if (!regular_ || error_ != 0 || fstat(fd_, &st) != 0) return;
+  if (st.st_size != start_size_ || !same_time(st.st_mtim, start_mtime_)) error_ = kChangedWhileRead;
+}
 
 InStream InStream::from_bytes(std::string_view bytes) {
   InStream s;
@@ -58,6 +73,10 @@ InStream& InStream::operator=(InStream&& o) noexcept {
     owns_ = std::exchange(o.owns_, false);
     at_eof_ = o.at_eof_;
     error_ = o.error_;
+    seen_end_ = o.seen_end_;
+    regular_ = std::exchange(o.regular_, false);
+    start_size_ = o.start_size_;
+    start_mtime_ = o.start_mtime_;
     buf_ = std::move(o.buf_);
     capacity_ = o.capacity_;
     read_size_ = o.read_size_;
@@ -117,10 +136,13 @@ bool InStream::refill() {
   ssize_t n = read_retrying(fd_, buf_.get() + used, size, pos);
   if (n > 0) {
     end_ += n;
+    if (pos + n > seen_end_) seen_end_ = pos + n;
     next_read_ = next_read_ * 2 < read_size_ ? next_read_ * 2 : read_size_;
     return true;
   }
   if (n < 0) error_ = errno != 0 ? errno : EIO;
+  // The end before bytes read earlier: the file shrank meanwhile.
+  if (n == 0 && pos < seen_end_) error_ = kChangedWhileRead;
   at_eof_ = true;
   return false;
 }
@@ -241,19 +263,18 @@ bool OutStream::copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n) {
   return true;
 }
 
-// Reads that come up short (a file that shrank) end the range, as they end
-// the stream's own reads; a read that fails is the stream's read failure.
+// A read that fails is the stream's read failure, and so is the end of the
+// file before the range's end: the range was in the file, which shrank.
 void OutStream::copy_by_reads(int from_fd, int64_t offset, uint64_t n, const FileIdentity& file) {
   uint8_t chunk[kReadChunk];
   while (n > 0 && !failed_ && !read_failed()) {
     size_t want = n < kReadChunk ? static_cast<size_t>(n) : kReadChunk;
     ssize_t got = read_retrying(from_fd, chunk, want, offset);
-    if (got < 0) {
+    if (got <= 0) {
       read_failure_ = file;
       read_failure_.known = true;
       return;
     }
-    if (got == 0) return;
     write_through(chunk, static_cast<size_t>(got));
     offset += got;
     n -= static_cast<uint64_t>(got);

@@ -32,7 +32,9 @@
 // the output refuses such copies.
 #pragma once
 
+#include <errno.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -127,9 +129,24 @@ class InStream {
 
   // A read of the file failed (not the end of it): no read is made from
   // then on, so past the bytes still buffered every get() gives kEof, also
-  // after a seek, and error() holds the errno.
+  // after a seek, and error() holds the errno. A file that ends before a
+  // position the stream has already read bytes at shrank while it was read:
+  // that read fails too (error() is kChangedWhileRead).
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
+  // The error of a file that changed while it was read.
+  static constexpr int kChangedWhileRead = ESTALE;
+  // Bytes known to be in the file (the scan read them) could not be read
+  // back whole: the file changed, and the stream fails as after a failed
+  // read (unless a read failed already).
+  void note_cut_short() {
+    if (error_ == 0) error_ = kChangedWhileRead;
+  }
+  // A regular file whose size or modification time now differ from those
+  // at the stream's start was changed while it was read (truncated,
+  // rewritten in place): the stream fails as after a failed read. Other
+  // files, and memory streams, are left as they are.
+  void check_unchanged();
 
   // The room for the searches' memory: empty until data/lookahead.h makes it.
   std::unique_ptr<Lookahead>& search_memory() { return ahead_; }
@@ -167,6 +184,11 @@ class InStream {
   bool owns_ = false;
   bool at_eof_ = false;
   int error_ = 0;  // errno of the failed read, 0 while none failed
+  int64_t seen_end_ = 0;  // the furthest file position a read brought bytes up to
+  // A regular file's size and modification time at the start.
+  bool regular_ = false;
+  int64_t start_size_ = 0;
+  struct timespec start_mtime_ = {};
   std::unique_ptr<uint8_t[]> buf_;
   size_t capacity_ = 0;   // bytes buf_ holds
   size_t read_size_ = 0;  // bytes of a read while reading goes on
@@ -257,8 +279,9 @@ class OutStream {
   // it follows on. REQUIRES: kernel_copies_allowed(), in.fd() >= 0, and the
   // file holds those bytes.
   void write_range(const InStream& in, int64_t offset, uint64_t n);
-  // A read of a range's file failed while the range was written out: the
-  // stream writes nothing more, and read_failure() is that file's identity
+  // A read of a range's file failed while the range was written out, or
+  // the file ended before the range did (it shrank): the stream writes
+  // nothing more, and read_failure() is that file's identity
   // (the file_id() of the stream the range came from).
   bool read_failed() const { return read_failure_.known; }
   const FileIdentity& read_failure() const { return read_failure_; }

@@ -7,12 +7,18 @@
 // memchr over the stream's buffer, and on the way it numbers the lines at
 // the places asked for (the record lines), without the 16-bit wrap of the
 // record table.
+//
+// Besides the check from a position on: the first such byte in any range of
+// a file (judged against the bytes around the range), in what the record
+// scan just read (trusting the record texts it found clean), the LFs before
+// a place, and the mend that makes every line end CR LF.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "data/byte_stream.h"
+#include "data/record_table.h"
 
 namespace kivo {
 
@@ -35,5 +41,33 @@ struct StrayLineEnd {
 // Stream afterwards: at the end, or anywhere after a stray line end.
 StrayLineEnd check_line_ends(InStream& in, std::span<const int64_t> places,
                              std::span<uint64_t> lines);
+
+// Where no byte breaks the pairing.
+constexpr int64_t kPairedThroughout = -1;
+
+// The first byte from `from` up to `to` (the end of the file when to < 0)
+// that breaks the pairing, judged against the bytes around it in the file
+// (the byte before `from` and the byte at `to` are read too), or
+// kPairedThroughout. A failed read ends the search as the end of the file
+// would: the caller asks in.failed(). Stream afterwards: anywhere.
+int64_t first_unpaired_line_end(InStream& in, int64_t from, int64_t to = -1);
+
+// The same over the data the scan just read into `table` (n records in file
+// order, the data from `data_start` to the end of the file): the text of a
+// record that the scan found clean (RecordSlot::clean_length) holds no such
+// byte, so only the rest is read again, which for a KIVO text is the lines
+// before the first record and after the last.
+int64_t first_unpaired_in_records(InStream& in, const RecordTable& table, int n,
+                                  int64_t data_start);
+
+// The LF bytes from `from` up to `to`. A failed read ends the count (the
+// caller asks in.failed()). Stream afterwards: anywhere.
+uint64_t count_line_feeds(InStream& in, int64_t from, int64_t to);
+
+// Copies the stream from its position to the end, each LF without a CR
+// before it and each CR without an LF after it (a CR at the very end
+// included) becoming CR LF; every other byte, ^Z included, as it is.
+// Returns false when a read failed. Stream afterwards: at the end.
+bool mend_line_ends(InStream& in, OutStream& out);
 
 }  // namespace kivo

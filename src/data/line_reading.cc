@@ -197,11 +197,13 @@ void copy_known_bytes(InStream& in, OutStream& out, int64_t offset, uint64_t n) 
     }
     in.seek(offset);
     copy_bytes(in, out, n);
+    if (in.tell() < end) in.note_cut_short();
     out.note_range(in, offset, end);
     return;
   }
   in.seek(offset);
   copy_bytes(in, out, n);
+  if (in.tell() < end) in.note_cut_short();
 }
 
 int64_t count_lines(InStream& in, std::string_view mark) {

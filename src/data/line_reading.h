@@ -75,7 +75,8 @@ void copy_columns(InStream& in, OutStream& out, int n);
 int64_t count_lines(InStream& in, std::string_view mark);
 
 // Copies the n bytes from `offset` on unchanged, known to be in the file
-// (the scan read them). Text that follows on from the text copied just
+// (the scan read them); when the file no longer holds them all, the stream
+// or the output fails as after a failed read (see InStream::note_cut_short). Text that follows on from the text copied just
 // before goes to the output as a range of the file (see OutStream), where
 // the output allows it: a run of such texts costs no read of its own.
 // Stream afterwards: after them.

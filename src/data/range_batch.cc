@@ -17,15 +17,18 @@ namespace {
 constexpr size_t kBatchBytes = 256 * 1024;
 constexpr uint32_t kLongestBatched = 16 * 1024;
 
-// Reads up to n bytes from `offset` on into p through the stream's buffer.
-// Returns the bytes read (fewer at the end of the file or after a failed
-// read).
+// Reads the n bytes from `offset` on into p through the stream's buffer.
+// Returns the bytes read; fewer only after a failed read, a file that ends
+// before them included (the stream has failed then).
 size_t read_known(InStream& in, int64_t offset, uint8_t* p, size_t n) {
   in.seek(offset);
   size_t got = 0;
   while (got < n) {
     std::span<const uint8_t> w = in.window();
-    if (w.empty()) break;
+    if (w.empty()) {
+      in.note_cut_short();
+      break;
+    }
     const size_t k = w.size() < n - got ? w.size() : n - got;
     memcpy(p + got, w.data(), k);
     in.advance(k);

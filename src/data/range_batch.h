@@ -22,10 +22,10 @@ struct KnownRange {
 };
 
 // Writes every range of `ranges` in the order given, as copy_known_bytes of
-// each in turn writes them (a range the file no longer holds whole gives the
-// bytes it still holds). A failed read (kept as the stream's error, or as
-// the output's read failure for a range it copied) ends the output where it
-// left it: no range after the one it cut short is written.
+// each in turn writes them. A failed read (kept as the stream's error, or as
+// the output's read failure for a range it copied; a range that the file no
+// longer holds whole is one) ends the output where it left it: no range
+// after the one it cut short is written.
 // Stream afterwards: anywhere.
 void copy_known_ranges(InStream& in, OutStream& out, std::span<const KnownRange> ranges);
 

@@ -14,9 +14,15 @@ void fault_point(const char* step) {
   const char* kill_at = getenv("KIVO_TEST_KILL_AT");
   if (kill_at == nullptr) return;
   size_t n = strlen(step);
-  if (strncmp(kill_at, step, n) != 0) return;
-  if (kill_at[n] == '\0') raise(SIGKILL);
-  if (kill_at[n] == ':') raise(atoi(kill_at + n + 1));
+  // A list of steps, separated by commas: each one met acts.
+  for (const char* at = kill_at;; ++at) {
+    if (strncmp(at, step, n) == 0) {
+      if (at[n] == '\0' || at[n] == ',') raise(SIGKILL);
+      if (at[n] == ':') raise(atoi(at + n + 1));
+    }
+    at = strchr(at, ',');
+    if (at == nullptr) return;
+  }
 }
 
 #else

@@ -28,13 +28,33 @@ constexpr sig_atomic_t kOwnAcross = 2;
 constexpr int kCleanupSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The one state that the signal handler reads: which of the run's own
-// temporary files exist under their names right now.
+// temporary files exist under their names right now, and their
+// descriptors, by which the handler checks that a name still leads to the
+// run's own file before it removes it.
 volatile sig_atomic_t g_owned = 0;
+volatile sig_atomic_t g_temp_fd = -1;
+volatile sig_atomic_t g_across_fd = -1;
 char g_across_name[4096];
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True iff `name` (not followed when it is a link) is the file open as fd.
+// Only lstat and fstat: the signal handler uses it.
+bool names_file(const char* name, int fd) {
+  struct stat by_name, by_fd;
+  return lstat(name, &by_name) == 0 && fstat(fd, &by_fd) == 0 && same_file(by_name, by_fd);
+}
+
+// Removes `name` only when it leads to the file open as `fd`.
+void remove_own(const char* name, int fd) {
+  if (names_file(name, fd)) unlink(name);
+}
+
 extern "C" void remove_own_files(int sig) {
-  if (g_owned & kOwnTemp) unlink(Replacement::kTempName);
-  if (g_owned & kOwnAcross) unlink(g_across_name);
+  if (g_owned & kOwnTemp) remove_own(Replacement::kTempName, g_temp_fd);
+  if (g_owned & kOwnAcross) remove_own(g_across_name, g_across_fd);
   g_owned = 0;
   // SA_RESETHAND put the default action back and SA_NODEFER left the signal
   // unblocked: this ends the process by the same signal.
@@ -59,16 +79,6 @@ class SignalsHeld {
  private:
   sigset_t old_;
 };
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// True iff `name` (not followed when it is a link) is the file open as fd.
-bool names_file(const char* name, int fd) {
-  struct stat by_name, by_fd;
-  return lstat(name, &by_name) == 0 && fstat(fd, &by_fd) == 0 && same_file(by_name, by_fd);
-}
 
 // Takes the exclusive lock without waiting. False only when another open
 // file holds it; where locks are not supported the run goes on unlocked.
@@ -114,6 +124,32 @@ void sync_folder(const std::string& folder) {
 bool not_supported(int error) {
   return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
          error == EPERM;
+}
+
+// The refusals of an exchange that mean the file system has none; any other
+// refusal of it is a "no".
+bool exchange_unsupported(int error) {
+  return error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
+}
+
+bool same_times(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The same file, and unchanged: size, modification and change time.
+bool same_state(const struct stat& a, const struct stat& b) {
+  return same_file(a, b) && a.st_size == b.st_size && same_times(a.st_mtim, b.st_mtim) &&
+         same_times(a.st_ctim, b.st_ctim);
+}
+
+// `path` stands for `was` right now: the entry, and through a symbolic link
+// the file it led to, unchanged since the open.
+bool still_as_opened(const std::string& path, const Expected& was) {
+  struct stat now;
+  if (lstat(path.c_str(), &now) != 0 || !same_state(now, was.entry)) return false;
+  // Not a link, or a link that led nowhere: the entry is all there is.
+  if (!S_ISLNK(was.entry.st_mode) || same_file(was.file, was.entry)) return true;
+  return stat(path.c_str(), &now) == 0 && same_state(now, was.file);
 }
 
 }  // namespace
@@ -187,8 +223,7 @@ bool name_beside(const std::string& path, const std::string& suffix, char* name,
 }  // namespace
 
 bool unique_name_beside(const std::string& path, char* name, size_t size) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char random[6] = {};
   if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // Without random bytes the process number and the time do: the name is
@@ -224,30 +259,91 @@ int name_unnamed_file(int fd, const char* name) {
   return linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
-bool name_temp_beside(int fd, const std::string& path, char* name, size_t size) {
+int name_temp_beside(int fd, const std::string& path, char* name, size_t size) {
   int error = EEXIST;
   for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-    if (!unique_name_beside(path, name, size)) return false;
+    if (!unique_name_beside(path, name, size)) return ENAMETOOLONG;
     error = name_unnamed_file(fd, name);
   }
-  return error == 0;
+  return error;
 }
 
 bool lock_file(int fd) { return lock(fd); }
 
-bool replace_by_temp(int fd, bool named, char* name, size_t size, const std::string& path) {
-  SignalsHeld held;
-  if (!named && !name_temp_beside(fd, path, name, size)) return false;
-  if (rename(name, path.c_str()) != 0) {
-    unlink(name);
-    return false;
-  }
-  sync_folders(path);
+bool take_expected(const std::string& path, int fd, Expected* was) {
+  struct stat opened, named;
+  if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0) return false;
+  was->exists = true;
+  was->file = opened;
+  was->entry = opened;
+  if (!S_ISLNK(named.st_mode)) return same_file(named, opened);
+  // The link is what a replacement removes; it must lead to the file read.
+  was->entry = named;
+  struct stat through;
+  return stat(path.c_str(), &through) == 0 && same_file(through, opened);
+}
+
+bool expect_name(const std::string& path, Expected* was) {
+  *was = Expected{};
+  if (lstat(path.c_str(), &was->entry) != 0) return false;
+  was->exists = true;
+  if (!S_ISLNK(was->entry.st_mode) || stat(path.c_str(), &was->file) != 0) was->file = was->entry;
   return true;
+}
+
+Placed swap_into_place(int fd, const char* name, const std::string& path, const Expected& was) {
+  const char* to = path.c_str();
+  if (!still_as_opened(path, was)) {
+    remove_own(name, fd);
+    return Placed::Refused;
+  }
+  fault_point("commit-checked");
+  if (renameat2(AT_FDCWD, name, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
+    // No exchange here: the rename right after the check is all there is.
+    if (exchange_unsupported(errno) && still_as_opened(path, was) && rename(name, to) == 0) {
+      return Placed::Done;
+    }
+    remove_own(name, fd);
+    return Placed::Refused;
+  }
+  fault_point("exchanged");
+  struct stat out;
+  const bool read_out = lstat(name, &out) == 0 && same_file(out, was.entry);
+  fault_point("exchange-checked");
+  if (read_out) {
+    unlink(name);  // the file that was read, now replaced
+    return Placed::Done;
+  }
+  // Another program saved under the name between the check and the
+  // exchange: that version is under `name` now. It goes back, unless the
+  // name has already taken yet another one.
+  if (names_file(to, fd) && renameat2(AT_FDCWD, name, AT_FDCWD, to, RENAME_EXCHANGE) == 0 &&
+      names_file(name, fd)) {
+    unlink(name);
+    return Placed::Refused;
+  }
+  return Placed::Elsewhere;
+}
+
+Placed replace_by_temp(int fd, bool named, char* name, size_t size, const std::string& path,
+                       const Expected& was) {
+  SignalsHeld held;
+  Placed placed = Placed::Refused;
+  if (!was.exists) {
+    const int error =
+        named ? place_new_file(name, path.c_str()) : name_unnamed_file(fd, path.c_str());
+    if (error != 0 && named) remove_own(name, fd);
+    if (error == 0) placed = Placed::Done;
+  } else if (named || name_temp_beside(fd, path, name, size) == 0) {
+    placed = swap_into_place(fd, name, path, was);
+  }
+  if (placed == Placed::Done) sync_folders(path);
+  return placed;
 }
 
 Replacement::~Replacement() {
   g_owned = 0;  // what is still on disk now stays there
+  g_temp_fd = -1;
   if (temp_fd_ >= 0) close(temp_fd_);
   if (target_fd_ >= 0) close(target_fd_);
   if (handlers_set_) {
@@ -280,6 +376,7 @@ bool Replacement::create_temp() {
         // longer ours.
         if (lock(fd) && names_file(kTempName, fd)) {
           temp_fd_ = fd;
+          g_temp_fd = fd;
           g_owned = kOwnTemp;
         } else {
           close(fd);
@@ -298,49 +395,58 @@ bool Replacement::create_temp() {
   return false;
 }
 
-bool Replacement::hold_target(const std::string& path) {
+Replacement::Hold Replacement::hold_target(const std::string& path) {
   path_ = path;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     target_ = errno == ENOENT ? Target::Missing : Target::Unusable;
-    return true;
+    return Hold::Held;
   }
   target_ = Target::Unusable;
-  if (!S_ISREG(st.st_mode)) return true;  // never opened: a device may act on it
+  if (!S_ISREG(st.st_mode)) return Hold::Held;  // never opened: a device may act on it
   // Without blocking until fstat shows a regular file: a FIFO put under the
   // name meanwhile never hangs the run.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) target_ = Target::Missing;
-    return true;
+    return Hold::Held;
   }
   struct stat opened;
   if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     close(fd);
-    return true;
+    return Hold::Held;
+  }
+  if (is_own_temp(fd)) {
+    close(fd);
+    remove_temp();
+    return Hold::OwnTemp;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // After the lock the name must still be this file: another run may have
   // replaced it, or the name been turned to another file.
-  struct stat named;
-  if (!lock(fd) || stat(path.c_str(), &named) != 0 || !same_file(named, opened)) {
+  if (!lock(fd) || !take_expected(path, fd, &expected_)) {
     close(fd);
     remove_temp();
-    return false;
+    return Hold::Refused;
   }
   target_fd_ = fd;
   target_stat_ = opened;
   target_ = Target::Regular;
-  return true;
+  return Hold::Held;
 }
 
 int Replacement::read_target() const {
   return target_fd_ < 0 ? -1 : fcntl(target_fd_, F_DUPFD_CLOEXEC, 0);
 }
 
+bool Replacement::is_own_temp(int fd) const {
+  struct stat a, b;
+  return temp_fd_ >= 0 && fstat(fd, &a) == 0 && fstat(temp_fd_, &b) == 0 && same_file(a, b);
+}
+
 void Replacement::remove_temp() {
   SignalsHeld held;
-  if (g_owned & kOwnTemp) unlink(kTempName);
+  if (g_owned & kOwnTemp) remove_own(kTempName, temp_fd_);
   g_owned = g_owned & ~kOwnTemp;
 }
 
@@ -361,6 +467,18 @@ bool Replacement::give_mode(int fd) const {
                                     : give_new_file_mode(fd);
 }
 
+// In a sticky folder (as the shared temporary folder is) only a data file
+// of the runner's own is replaced: the entry and the file it leads to.
+// Elsewhere the folder's permissions decide.
+bool Replacement::may_replace() const {
+  if (target_ != Target::Regular) return true;
+  struct stat folder;
+  if (stat(folder_of(path_).c_str(), &folder) != 0) return false;
+  if ((folder.st_mode & S_ISVTX) == 0) return true;
+  const uid_t runner = geteuid();
+  return expected_.entry.st_uid == runner && expected_.file.st_uid == runner;
+}
+
 bool Replacement::commit() {
   if (target_ == Target::Unusable) return false;
   // Owner, group and mode first, so that the fsync covers them too.
@@ -369,73 +487,94 @@ bool Replacement::commit() {
     return false;
   }
   fault_point("temp-written");
-  int error = 0;
+  Step step;
   {
+    // The checks, the exchange and the clean-up after it: a signal waits
+    // until the names are settled.
     SignalsHeld held;
-    if (target_ == Target::Regular) {
-      error = rename(kTempName, path_.c_str()) == 0 ? 0 : errno;
-    } else {
-      error = place_new_file(kTempName, path_.c_str());
-    }
-    if (error == 0) g_owned = g_owned & ~kOwnTemp;
+    step = commit_here();
   }
-  if (error == EXDEV) return copy_across();
-  if (error != 0) {
+  if (step == Step::Across) return copy_across();
+  return step == Step::Done;
+}
+
+// The output, by its descriptor, under a second name beside the data file
+// (or under the data file's own name when that stood for nothing), then in
+// place of the data file. Across: the data file is on another file system.
+Replacement::Step Replacement::commit_here() {
+  // KIVO.$$$ must still be the run's own: a file another run put under the
+  // name is left as it is.
+  if ((g_owned & kOwnTemp) == 0 || !names_file(kTempName, temp_fd_)) {
+    g_owned = g_owned & ~kOwnTemp;
+    return Step::Refused;
+  }
+  if (!may_replace()) {
     keep_temp();
-    return false;
+    return Step::Refused;
   }
+  Placed placed = Placed::Refused;
+  if (target_ == Target::Missing) {
+    const int error = name_unnamed_file(temp_fd_, path_.c_str());
+    if (error == EXDEV) return Step::Across;
+    if (error == 0) placed = Placed::Done;
+  } else {
+    const int error = name_temp_beside(temp_fd_, path_, unique_, sizeof unique_);
+    if (error == EXDEV) return Step::Across;
+    if (error == 0) placed = swap_into_place(temp_fd_, unique_, path_, expected_);
+  }
+  if (!ended(placed, unique_)) return Step::Refused;
+  remove_temp();
   fault_point("renamed");
   sync_folders(path_);
-  return true;
+  return Step::Done;
+}
+
+// After a replacement: true when it was done; else KIVO.$$$ stays, and a
+// version that another program saved and that now stands under `name` is
+// remembered for the message.
+bool Replacement::ended(Placed placed, const char* name) {
+  if (placed == Placed::Done) return true;
+  if (placed == Placed::Elsewhere) {
+    snprintf(displaced_name_, sizeof displaced_name_, "%s", name);
+    displaced_ = true;
+  }
+  keep_temp();
+  return false;
 }
 
 // The data file is on another file system: the output is copied into a
-// temporary file beside it, which then takes its place. KIVO.$$$ stays
-// until the data file holds the new content.
+// temporary file beside it, which then takes its place as above. KIVO.$$$
+// stays until the data file holds the new content.
 bool Replacement::copy_across() {
   bool named = false;
   int fd;
   {
     SignalsHeld held;
     fd = open_temp_beside(path_, g_across_name, sizeof g_across_name, &named);
-    if (fd >= 0 && named) g_owned = g_owned | kOwnAcross;
+    if (fd >= 0 && named) {
+      g_across_fd = fd;
+      g_owned = g_owned | kOwnAcross;
+    }
   }
   if (fd < 0) {
     keep_temp();
     return false;
   }
-  bool ok = copy_file_content(temp_fd_, fd) && give_mode(fd) && fsync(fd) == 0;
-  if (ok) fault_point("across-written");
-  ok = ok && put_across_in_place(fd, named);
-  if (close(fd) != 0) ok = false;
-  if (!ok) {
-    SignalsHeld held;
-    if (g_owned & kOwnAcross) unlink(g_across_name);
-    g_owned = g_owned & ~kOwnAcross;
-    keep_temp();
-    return false;
+  const bool written = copy_file_content(temp_fd_, fd) && give_mode(fd) && fsync(fd) == 0;
+  if (written) fault_point("across-written");
+  SignalsHeld held;
+  Placed placed = Placed::Refused;
+  if (written) {
+    placed = replace_by_temp(fd, named, g_across_name, sizeof g_across_name, path_, expected_);
+  } else if (named) {
+    remove_own(g_across_name, fd);
   }
+  g_owned = g_owned & ~kOwnAcross;
+  close(fd);
+  if (!ended(placed, g_across_name)) return false;
   fault_point("across-renamed");
   remove_temp();
-  sync_folders(path_);
   return true;
-}
-
-// The complete copy open as fd takes the data file's name: an unnamed copy
-// is named (under the data file's name itself when that did not exist,
-// which never replaces a file that appeared), then renamed over it.
-bool Replacement::put_across_in_place(int fd, bool named) {
-  SignalsHeld held;
-  const char* target = path_.c_str();
-  if (!named && target_ == Target::Missing) return name_unnamed_file(fd, target) == 0;
-  if (!named) {
-    if (!name_temp_beside(fd, path_, g_across_name, sizeof g_across_name)) return false;
-    g_owned = g_owned | kOwnAcross;
-  }
-  int error = target_ == Target::Regular ? (rename(g_across_name, target) == 0 ? 0 : errno)
-                                         : place_new_file(g_across_name, target);
-  if (error == 0) g_owned = g_owned & ~kOwnAcross;  // else the caller removes it
-  return error == 0;
 }
 
 }  // namespace kivo

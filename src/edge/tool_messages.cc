@@ -34,6 +34,8 @@ Text text_of(ToolError e) {
       return {"KIVO_CHARSET=", " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1(sjis, utf-8, auto)\n"};
     case ToolError::NoCp932:  // no conversion of code page 932
       return {"\x95\x84\x8D\x86\x83y\x81[\x83W 932 \x82\xCC\x95\xCF\x8A\xB7\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n", nullptr};
+    case ToolError::OtherVersion:  // another version is at
+      return {"\x95\xCA\x82\xCC\x94\xC5\x82\xAA ", " \x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7\n"};
   }
   return {"", nullptr};
 }
@@ -73,6 +75,13 @@ void write_finding_line(OutStream& out, const FindingLine& f) {
       out.write_verbatim(f.file);
     } else if (*p == '\x02') {
       out.write(f.text);
+    } else if (*p == '\x03' || *p == '\x04') {
+      const Glyph& g = *p == '\x03' ? f.glyph : f.glyph2;
+      if (out.converts()) {
+        out.write_verbatim(g.utf8);
+      } else {
+        out.write(g.sjis);
+      }
     } else {
       out.put(static_cast<uint8_t>(*p));
     }

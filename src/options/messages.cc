@@ -24,6 +24,10 @@ constexpr const char* kCharsetPrefix = "KIVO_CHARSET=";
 constexpr const char* kBadCharsetSuffix = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1(sjis, utf-8, auto)\r\n";  // " cannot be used (sjis, utf-8, auto)"
 constexpr const char* kGuessSuffix = " \x82\xF0 -o \x82\xC5\x8Eg\x82\xA4\x82\xC9\x82\xCD KIVO_CHARSET=utf-8 \x82\xA9 KIVO_CHARSET=sjis \x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\r\n";  // " with -o needs KIVO_CHARSET=utf-8 or KIVO_CHARSET=sjis"
 constexpr const char* kLineOf = " \x82\xCC ";  // " of "
+constexpr const char* kLineEndSuffix = " \x8Ds\x96\xDA\x82\xCC\x8Ds\x96\x96\x82\xAA CR LF \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\r\n";  // " line's line end is not CR LF"
+constexpr const char* kMendHint = "\x8Ds\x96\x96\x82\xCD kivoconv --mend-line-ends \x82\xC5 CR LF \x82\xC9\x92\xBC\x82\xB9\x82\xDC\x82\xB7\r\n";  // "line ends can be mended to CR LF with kivoconv --mend-line-ends"
+constexpr const char* kOtherVersionOf = " \x82\xCC\x95\xCA\x82\xCC\x94\xC5\x82\xAA ";  // " has another version at "
+constexpr const char* kOtherVersionSuffix = " \x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7\r\n";  // " (there)"
 constexpr const char* kLineSuffix = " \x8Ds\x96\xDA\x82\xF0\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\r\n";  // " line cannot be converted"
 
 constexpr const char* kMessages[] = {
@@ -151,6 +155,26 @@ void report_unconvertible_line(OutStream& err, const char* name, uint64_t line) 
   err.write(std::string_view(kLineOf));
   err.write(std::to_string(line));
   err.write(std::string_view(kLineSuffix));
+  err.flush();
+}
+
+void report_unpaired_line_end(OutStream& err, const char* name, uint64_t line, bool mend_hint) {
+  const std::string after = kLineOf + std::to_string(line) + kLineEndSuffix;
+  write_naming(err, kFilePrefix, name, after.c_str());
+  if (mend_hint) {
+    err.write(std::string_view(kPrefix));
+    err.write(std::string_view(kMendHint));
+    err.flush();
+  }
+}
+
+void report_other_version(OutStream& err, const char* name, const char* kept) {
+  err.write(std::string_view(kPrefix));
+  err.write(std::string_view(kFilePrefix));
+  err.write_verbatim(std::string_view(name));
+  err.write(std::string_view(kOtherVersionOf));
+  err.write_verbatim(std::string_view(kept));
+  err.write(std::string_view(kOtherVersionSuffix));
   err.flush();
 }
 

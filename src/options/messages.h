@@ -47,6 +47,14 @@ void report_guess_under_overwrite(OutStream& err, const char* word);
 // a character without a Shift-JIS form. `name` is text: the name given with
 // -D (a value like the others), or kStandardInputShown.
 void report_unconvertible_line(OutStream& err, const char* name, uint64_t line);
+// "KIVO: " and the message that line `line` of the file `name` (shown as
+// its bytes stand) has a line end other than CR LF; with `mend_hint` a
+// second line, that kivoconv --mend-line-ends mends such line ends.
+void report_unpaired_line_end(OutStream& err, const char* name, uint64_t line, bool mend_hint);
+// "KIVO: " and the message that another version of the file `name`
+// (a version that another program saved while the run replaced it) now
+// stands under the name `kept`. Both names keep their bytes.
+void report_other_version(OutStream& err, const char* name, const char* kept);
 // The banner, the rights notice and the 18 usage lines.
 void print_usage(OutStream& err);
 // The 19 lines of macro help, without the banner.

@@ -179,6 +179,10 @@ const char* OtherFiles::failed_read(const OutStream& out) const {
   return nullptr;
 }
 
+void OtherFiles::check_unchanged() {
+  for (int i = 0; i < count_; ++i) files_[i].in.check_unchanged();
+}
+
 bool OtherFiles::holds_file(uint64_t device, uint64_t inode) const {
   for (int i = 0; i < count_; ++i) {
     const FileIdentity& id = files_[i].in.file_id();

@@ -43,6 +43,9 @@ class OtherFiles {
   // own stream's read, or a range copied from it that `out` could not read.
   // nullptr when none failed.
   const char* failed_read(const OutStream& out) const;
+  // Each file that changed since it was opened fails as after a failed
+  // read (InStream::check_unchanged), which failed_read then tells.
+  void check_unchanged();
   // Whether one of the files is the file with this device and inode.
   bool holds_file(uint64_t device, uint64_t inode) const;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "options/messages.h"
+#include "data/line_ends.h"
 #include "data/range_batch.h"
 #include "data/record_scan.h"
 #include "output/head_pass.h"
@@ -48,6 +49,41 @@ bool reported_read_failure(RunState& run, const InStream& in, const OutStream& o
   }
   run.read_failed = true;
   return true;
+}
+
+bool refused_line_ends(RunState& run, InStream& in, const RecordTable& table, int n,
+                       int64_t data_start, const ShownName& name) {
+  if (!run.strict_line_ends) return false;
+  const int64_t at = first_unpaired_in_records(in, table, n, data_start);
+  if (in.failed()) {
+    report_naming_input(run.errors, ERR_OPEN, name);
+    run.read_failed = true;
+    return true;
+  }
+  if (at == kPairedThroughout) return false;
+  const uint64_t line = 1 + count_line_feeds(in, data_start, at);
+  report_unpaired_line_end(run.errors, name.bytes, line, true);
+  run.refused_line_ends = true;
+  return true;
+}
+
+bool refused_written_line_ends(RunState& run, int fd, const char* name, const char* fd_name) {
+  InStream in(fd, 0, false);
+  const StrayLineEnd stray = check_line_ends(in, {}, {});
+  if (in.failed()) {
+    report_error(run.errors, ERR_OPEN, fd_name);
+    run.read_failed = true;
+    return true;
+  }
+  if (!stray.found) return false;
+  report_unpaired_line_end(run.errors, name, stray.line, false);
+  return true;
+}
+
+bool reported_change(RunState& run, InStream& in, const OutStream& out, const ShownName& name) {
+  in.check_unchanged();
+  run.other_files.check_unchanged();
+  return reported_read_failure(run, in, out, name);
 }
 
 void apply_selection(const Options& options, InStream& in, RecordTable& table, int n,
@@ -153,15 +189,19 @@ bool process_data_file(RunState& run, InStream& in, OutStream& out, const ShownN
   }
   int n = 0;
   bool searched = false;
+  const int64_t data_start = in.tell();
   const bool fits = scan_selecting(run.options, in, *table, &n, &searched);
   if (reported_read_failure(run, in, out, name)) return false;
   if (!fits) {
     report_error(run.errors, ERR_TOO_MANY_RECORDS);
     return false;
   }
-  if (n == 0) return true;
-  if (preselect && !preselect(*table, n)) return false;
-  return run_pipeline(run, in, out, *table, n, name, searched);
+  if (n > 0) {
+    if (refused_line_ends(run, in, *table, n, data_start, name)) return false;
+    if (preselect && !preselect(*table, n)) return false;
+    if (!run_pipeline(run, in, out, *table, n, name, searched)) return false;
+  }
+  return !reported_change(run, in, out, name);
 }
 
 }  // namespace kivo

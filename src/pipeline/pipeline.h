@@ -44,9 +44,30 @@ void apply_selection(const Options& options, InStream& in, RecordTable& table, i
 bool reported_read_failure(RunState& run, const InStream& in, const OutStream& out,
                            const ShownName& name);
 
+// At the end of an input's processing: `in` and the other data files must
+// still be the files they were at their start (InStream::check_unchanged);
+// one that changed is reported as reported_read_failure reports a failed
+// read, and the result is true (the run must end).
+bool reported_change(RunState& run, InStream& in, const OutStream& out, const ShownName& name);
+
 // Message `error` naming an input: a file name as its bytes stand; the name
 // given to standard input, or "標準入力" when there is none, as text.
 void report_naming_input(OutStream& err, Error error, const ShownName& name);
+
+// Under RunState::strict_line_ends: when the data of `in` that the scan
+// just read into `table` (n >= 1 records, from `data_start` on) holds a
+// line end other than CR LF (data/line_ends.h), the message names `name`
+// and the line, RunState::refused_line_ends is set, and the result is true
+// (the run must end). A failed read is reported as reported_read_failure
+// reports one (true too).
+bool refused_line_ends(RunState& run, InStream& in, const RecordTable& table, int n,
+                       int64_t data_start, const ShownName& name);
+
+// The output written into the file open as `fd` (read from its start):
+// when it holds a line end other than CR LF, the message names `name` (the
+// file it was to replace) and the line of the output, and the result is
+// true. A read of it that fails is message 2 naming `fd_name` (true too).
+bool refused_written_line_ends(RunState& run, int fd, const char* name, const char* fd_name);
 
 // A step between the scan and the pipeline (tag mode keeps only the tagged
 // records selected); it gets the table and its n >= 1 records. It returns

@@ -33,6 +33,12 @@ struct RunState {
   // A read of some file failed and message 2 named it: the run ends with
   // status 1 (under -o the first data file stays as it was).
   bool read_failed = false;
+  // Under -o in data mode: an input with records whose line ends are not
+  // all CR LF is refused (record texts could not be told apart in it).
+  bool strict_line_ends = false;
+  // Such an input was refused and a message named it: the run ends with
+  // status 1 and the first data file stays as it was.
+  bool refused_line_ends = false;
   FormatFile format_file;
   OtherFiles other_files;
 

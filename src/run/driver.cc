@@ -126,10 +126,16 @@ int start_overwrite(RunState& run, const CommandLine& line, int argc, char** arg
   if (temp_is_an_input(run, line, argc, argv) || !replacement.create_temp()) {
     return report_status(run, ERR_OPEN, Replacement::kTempName);
   }
-  if (!replacement.hold_target(resolve_file_name(argv[line.first_file]))) {
-    return report_status(run, ERR_OVERWRITE, shown.c_str());
+  switch (replacement.hold_target(resolve_file_name(argv[line.first_file]))) {
+    case Replacement::Hold::Held:
+      return 0;
+    case Replacement::Hold::OwnTemp:
+      report_error(run.errors, ERR_OPEN, Replacement::kTempName);
+      break;
+    case Replacement::Hold::Refused:
+      break;
   }
-  return 0;
+  return report_status(run, ERR_OVERWRITE, shown.c_str());
 }
 
 // After the inputs: the output replaces the first data file only when every
@@ -142,14 +148,25 @@ int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
     replacement.discard();
     return 0;
   }
-  if (!replacement.commit()) return report_status(run, ERR_OVERWRITE, shown.c_str());
-  return 0;
+  // A format can write line ends that the next run would not read back.
+  if (refused_written_line_ends(run, replacement.temp_fd(), shown.c_str(), Replacement::kTempName)) {
+    replacement.discard();
+    return report_status(run, ERR_OVERWRITE, shown.c_str());
+  }
+  if (replacement.commit()) return 0;
+  report_error(run.errors, ERR_OVERWRITE, shown.c_str());
+  if (replacement.displaced() != nullptr) {
+    report_other_version(run.errors, shown.c_str(),
+                         upper_cased_name(replacement.displaced()).c_str());
+  }
+  return 1;
 }
 
-// A fatal error during the inputs. After a failed read under -o the output
-// is incomplete: KIVO.$$$ goes and the first data file stays as it was.
+// A fatal error during the inputs. After a failed read or a refused input
+// under -o the output is incomplete: KIVO.$$$ goes and the first data file
+// stays as it was.
 int end_early(RunState& run, bool overwriting, Replacement& replacement, const std::string& shown) {
-  if (!overwriting || !run.read_failed) return 1;
+  if (!overwriting || !(run.read_failed || run.refused_line_ends)) return 1;
   replacement.discard();
   return report_status(run, ERR_OVERWRITE, shown.c_str());
 }
@@ -175,12 +192,19 @@ int run_files(RunState& run, const CommandLine& line, int argc, char** argv, Out
     temp = std::make_unique<OutStream>(replacement.temp_fd(), false);
   }
   OutStream& out = temp ? *temp : std_out;
+  run.strict_line_ends = overwriting;
   for (int i = line.first_file; i < argc; ++i) {
     const std::string name = upper_cased_name(argv[i]);
     InStream in = open_input(argv, i, line.first_file, overwriting ? &replacement : nullptr);
     if (!in.is_open()) {
       report_error(run.errors, ERR_OPEN, name.c_str());
       continue;
+    }
+    // Under whatever name, the run's own output is never one of its inputs.
+    if (overwriting && replacement.is_own_temp(in.fd())) {
+      report_error(run.errors, ERR_OPEN, Replacement::kTempName);
+      replacement.discard();
+      return report_status(run, ERR_OVERWRITE, shown.c_str());
     }
     if (!process_input(run, line, in, out, name.c_str())) {
       return end_early(run, overwriting, replacement, shown);

@@ -105,7 +105,7 @@ bool process_tag_file(RunState& run, InStream& tags, OutStream& out, const Shown
   for (const TagDataFile& file : files) {
     if (!process_tagged_file(run, tags, name, out, file)) return false;
   }
-  return true;
+  return !reported_change(run, tags, out, name);
 }
 
 void keep_tagged_records(RecordTable& table, int n) {

@@ -118,14 +118,32 @@ std::unique_ptr<SjisFromUtf8> SjisFromUtf8::open() {
 
 SjisFromUtf8::~SjisFromUtf8() { iconv_close(cd_); }
 
+// Each character outside the Basic Multilingual Plane (a four-byte
+// sequence) is converted on its own, so that one iconv takes and writes
+// nothing for (the tag characters) is refused like one it has no form for;
+// every character of the plane has a form or none (see the test of
+// Cp932Trips).
 SjisFromUtf8::Stop SjisFromUtf8::convert(const uint8_t* p, size_t n, std::string* out,
                                          size_t* taken) {
-  const uint8_t* at = p;
-  size_t left = n;
-  int err = iconv_append(cd_, &at, &left, out);
-  *taken = static_cast<size_t>(at - p);
-  if (err == 0) return Stop::End;
-  return err == EINVAL ? Stop::Cut : Stop::NoForm;
+  size_t done = 0;
+  for (;;) {
+    size_t four = done;
+    while (four < n && p[four] < 0xF0) ++four;
+    const uint8_t* at = p + done;
+    size_t left = four - done;
+    int err = iconv_append(cd_, &at, &left, out);
+    if (err == 0 && four < n) {
+      const size_t had = out->size();
+      left = n - four < 4 ? n - four : 4;
+      err = iconv_append(cd_, &at, &left, out);
+      if (err == 0 && out->size() == had) err = EILSEQ;
+      if (err != 0) at = p + four;
+    }
+    *taken = static_cast<size_t>(at - p);
+    if (err != 0) return err == EINVAL ? Stop::Cut : Stop::NoForm;
+    if (four >= n) return Stop::End;
+    done = *taken;
+  }
 }
 
 }  // namespace kivo

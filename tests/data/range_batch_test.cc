@@ -2,7 +2,8 @@
 // copy of each range's bytes in turn: in file order, out of it, with repeats,
 // long and short ranges, ranges that cross the stream's reads and its
 // buffer's runs, output to a file (where long runs are copied in the kernel)
-// and to memory, and files that shrank after the scan read them.
+// and to memory, and files that shrank after the scan read them (a failed
+// read: the output ends at the first range cut short).
 #include "data/range_batch.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,23 @@ std::vector<KnownRange> random_ranges(std::mt19937& rng, size_t size) {
   return ranges;
 }
 
-std::string plain_copy(const std::string& file, size_t size_now,
-                       const std::vector<KnownRange>& ranges) {
+std::string plain_copy(const std::string& file, const std::vector<KnownRange>& ranges) {
   std::string want;
+  for (const KnownRange& r : ranges) want += file.substr(static_cast<size_t>(r.offset), r.length);
+  return want;
+}
+
+// Where the plain copy of the ranges stops being what a file cut to
+// `size_now` still holds: inside the first range that runs past its end
+// (npos when none does).
+size_t first_cut(const std::vector<KnownRange>& ranges, size_t size_now) {
+  size_t at = 0;
   for (const KnownRange& r : ranges) {
     const size_t from = static_cast<size_t>(r.offset);
-    if (from < size_now) want += file.substr(from, std::min<size_t>(r.length, size_now - from));
+    if (from + r.length > size_now) return at + (from < size_now ? size_now - from : 0);
+    at += r.length;
   }
-  return want;
+  return std::string::npos;
 }
 
 std::string file_text(int fd) {
@@ -90,10 +100,12 @@ TEST(KnownRanges, AgreeWithThePlainCopyOfEachRangeInTurn) {
   for (int round = 0; round < 60; ++round) {
     const std::string file = random_bytes(rng, 1 + rng() % 700000);
     const std::vector<KnownRange> ranges = random_ranges(rng, file.size());
-    // A third of the files shrank after the scan: the ranges past the new
-    // end give what is left of them.
+    // A third of the files shrank after the scan: a range past the new end
+    // is a failed read, and the output ends where the copy met the end:
+    // inside that range at the latest, never as if it were empty or short.
     const size_t size_now = round % 3 == 2 ? rng() % file.size() : file.size();
-    const std::string want = plain_copy(file, size_now, ranges);
+    const std::string want = plain_copy(file, ranges);
+    const size_t cut = first_cut(ranges, size_now);
     const size_t read_sizes[] = {7, 300, 4096, InStream::kBufferSize};
     const size_t read_size = read_sizes[rng() % 4];
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << ranges.size() << " ranges in "
@@ -104,18 +116,29 @@ TEST(KnownRanges, AgreeWithThePlainCopyOfEachRangeInTurn) {
       ASSERT_EQ(ftruncate(in.fd(), static_cast<off_t>(size_now)), 0);
       const int fd = memfd_create("kivo-test-out", MFD_CLOEXEC);
       ASSERT_GE(fd, 0);
+      bool out_read_failed = false;
       {
         OutStream out(fd, false);
         ASSERT_TRUE(out.kernel_copies_allowed());
         out.write("head\r\n");
         copy_known_ranges(in, out, ranges);
         EXPECT_TRUE(out.close());
+        out_read_failed = out.read_failed();
       }
       const std::string got = file_text(fd);
       close(fd);
-      ASSERT_EQ(got.size(), want.size() + 6);
-      ASSERT_TRUE(got == "head\r\n" + want);
-      EXPECT_FALSE(in.failed());
+      ASSERT_GE(got.size(), 6u);
+      ASSERT_EQ(got.substr(0, 6), "head\r\n");
+      if (cut == std::string::npos) {
+        ASSERT_EQ(got.size(), want.size() + 6);
+        ASSERT_TRUE(got == "head\r\n" + want);
+        EXPECT_FALSE(in.failed());
+      } else {
+        ASSERT_LE(got.size(), cut + 6);
+        ASSERT_TRUE(got.compare(6, std::string::npos, want, 0, got.size() - 6) == 0);
+        // A read failure to report: the stream's, or the output's own.
+        EXPECT_TRUE(in.failed() || out_read_failed);
+      }
     }
     if (size_now == file.size()) {
       InStream in = InStream::from_bytes(file);

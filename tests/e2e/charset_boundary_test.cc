@@ -130,17 +130,20 @@ TEST(CharsetBoundary, TypedValuesFollowTheLocale) {
 }
 
 // A valid UTF-8 value with a character that has no Shift-JIS form is
-// refused before anything is read, under auto as under utf-8.
+// refused before anything is read, under auto as under utf-8; so is one
+// that the conversion would drop (a tag character converts to nothing).
 TEST(CharsetBoundary, ATypedCharacterWithoutAShiftJisFormIsRefused) {
   for (const std::string& charset : {std::string("KIVO_CHARSET=auto"), kCharsetUtf8}) {
-    SCOPED_TRACE(charset);
-    Result r = run({.files = {{"books.txt", kBooks}},
-                    .args = {"-K", "猫😀", "books.txt"},
-                    .out_sink = Sink::Terminal,
-                    .err_sink = Sink::Terminal,
-                    .env = {kUtf8Locale, charset}});
-    expect_output(r, "", msg::cannot_convert("猫😀", msg::Shown::Utf8), 1);
-    EXPECT_EQ(r.files, (Files{{"books.txt", kBooks}}));
+    for (const std::string value : {"猫😀", "猫\xF3\xA0\x80\x81"}) {
+      SCOPED_TRACE(charset + " " + value);
+      Result r = run({.files = {{"books.txt", kBooks}},
+                      .args = {"-K", value, "books.txt"},
+                      .out_sink = Sink::Terminal,
+                      .err_sink = Sink::Terminal,
+                      .env = {kUtf8Locale, charset}});
+      expect_output(r, "", msg::cannot_convert(value, msg::Shown::Utf8), 1);
+      EXPECT_EQ(r.files, (Files{{"books.txt", kBooks}}));
+    }
   }
 }
 
@@ -239,6 +242,11 @@ TEST(CharsetBoundary, PipedCharacterWithoutAShiftJisFormNamesItsLine) {
   };
   const std::vector<Spool> cases = {
       {"standard input", {}, "@a\n@b 😀\n", Sink::File, msg::unconvertible_line("標準入力", 2)},
+      {"a tag character, which converts to nothing",
+       {},
+       "@a\n@a\xF3\xA0\x80\x81" "b\n",
+       Sink::File,
+       msg::unconvertible_line("標準入力", 2)},
       {"U+FFFD, a -D name, on a terminal",
        {"-D", "メモ.txt", "-s"},
        "@a\r\n\r\n@b \xEF\xBF\xBD\r\n",

@@ -132,7 +132,8 @@ TEST_F(ManPage, ShowsTheVersionOfTheBannerAndEveryMessage) {
         "の上書きに失敗しました", "KIVO.$$$", "#INDEX",
         "KIVO_CHARSET=", "は使えません(sjis, utf-8, auto)", "引数", "を変換できません",
         "を -o で使うには KIVO_CHARSET=utf-8 か KIVO_CHARSET=sjis を指定してください",
-        "行目を変換できません", "標準入力"})
+        "行目を変換できません", "標準入力", "の別の版が", "にあります",
+        "行目の行末が CR LF ではありません", "行末は kivoconv --mend-line-ends で CR LF に直せます"})
     EXPECT_NE(page_.find(message), std::string::npos) << message;
 }
 
@@ -197,7 +198,8 @@ std::vector<Tool> tools() {
         "がオープンできません", "の読み込みに失敗しました", "KIVO_CHARSET"}},
       {"kivoconv",
        kKivoconv,
-       {"--to-kivo", "--to-utf8", "--crlf", "--strict", "-o", "--in-place", "-h", "--help"},
+       {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place", "-h",
+        "--help"},
        {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET"}},
   };
 }

@@ -3,6 +3,7 @@
 // what the message says it does.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "support/messages.h"
 #include "support/scratch.h"
 #include "support/text.h"
+#include "text/cp932_table.h"
+#include "text/sjis.h"
 
 namespace kivo::test {
 namespace {
@@ -343,9 +346,9 @@ TEST(KivocheckKeys, KeysThatTieKivoKeepsFileOrderAndDropsTheSecond) {
 TEST(KivocheckIndex, TableThatDoesNotMatchTheRecords) {
   const std::string data = "#INDEX     1\r\nD     9: a\r\n@a\r\n@b\r\n";
   expect_output(check(data),
-                found("D", 2, 7, "warning", index_line(9, 3)) +
-                    found("D", 1, 1, "warning", index_count(1, 2)) +
-                    found("D", 1, 1, "warning", index_entries(1, 2)) + totals(0, 3, 0),
+                found("D", 1, 1, "warning", index_count(1, 2)) +
+                    found("D", 1, 1, "warning", index_entries(1, 2)) +
+                    found("D", 2, 7, "warning", index_line(9, 3)) + totals(0, 3, 0),
                 "", 1);
 }
 TEST(KivocheckIndex, TableThatMatchesIsClean) {
@@ -599,6 +602,203 @@ TEST(KivocheckRun, OptionsOfKivoAloneAreRefusedByName) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     expect_output(check_files({{"D", "@a\r\n"}}, c.args), "", sjis(c.message), 2);
   }
+}
+
+// ---- UTF-8 pasted into Shift-JIS lines; files without records; the text
+// of a table of contents; the order of the findings ----
+
+// The message of a run: the word as UTF-8 (shown here in Shift-JIS, its
+// form there) and the bytes as kivo reads them.
+std::string pasted(const std::string& word) {
+  return sjis("UTF-8 の「" + word + "」が貼り込まれています: kivo は Shift-JIS として「") + word +
+         sjis("」と読むので、キーも文字列の検索も合いません");
+}
+std::string pasted_found(const std::string& name, int line, int column, const std::string& word) {
+  return name + ":" + std::to_string(line) + ":" + std::to_string(column) +
+         ": warning: " + pasted(word) + "\n";
+}
+
+TEST(KivocheckPasted, Utf8PastedIntoAShiftJisLine) {
+  const std::string data = "@\x88\x9f 3021\r\n mute / すいません\r\n";
+  expect_output(check(data), pasted_found("D", 2, 9, "すいません") + totals(0, 1, 0), "", 1);
+}
+TEST(KivocheckPasted, Utf8PastedIntoAShiftJisLineKivoReadsOtherCharacters) {
+  const std::string data = "@\x88\x9f 3021\r\n mute / すいません\r\n";
+  expect_output(run({.files = {{"D", data}},
+                     .args = {"-K", "すいません", "D"},
+                     .env = {"KIVO_CHARSET=utf-8"}}),
+                "");
+  expect_output(run({.files = {{"D", data}},
+                     .args = {"D"},
+                     .out_sink = Sink::Pipe,
+                     .env = {"KIVO_CHARSET=utf-8"}}),
+                "@亜 3021\r\n mute / 縺吶＞縺ｾ縺帙ｓ\r\n");
+}
+
+// A file that is UTF-8 throughout is said once, not at every run.
+TEST(KivocheckPasted, FileThatIsUtf8ThroughoutIsOneFinding) {
+  expect_output(check("@夏目漱石 こころ\r\n@森鴎外 舞姫\r\n"),
+                found("D", 1, 23, "error", utf8_guess(2)) + totals(1, 0, 0), "", 1);
+}
+
+// Records that hold every assigned code once, in code order (but the
+// user-defined ones, which are notes), among characters drawn at random from
+// those of ordinary text (kana, full-width letters, symbols, the kanji of
+// the first level), with ASCII between and beside them.
+std::string random_corpus(std::mt19937& rng, int records) {
+  auto table = Cp932Table::build();
+  std::vector<std::string> every, ordinary;
+  for (int code = 0x20; code <= 0xFFFF; ++code) {
+    const bool single = code < 0x100;
+    if (single ? is_lead(static_cast<uint8_t>(code)) || code == 0x7F
+               : !is_lead(static_cast<uint8_t>(code >> 8))) {
+      continue;
+    }
+    if (!table->assigned(static_cast<uint16_t>(code)) ||
+        (!single && is_user_defined(static_cast<uint16_t>(code)))) {
+      continue;
+    }
+    std::string c;
+    if (!single) c.push_back(static_cast<char>(code >> 8));
+    c.push_back(static_cast<char>(code & 0xFF));
+    every.push_back(c);
+    if (!single && code < 0x9873) ordinary.push_back(c);
+  }
+  size_t next = 0;
+  std::string text;
+  const char* between[] = {" ", "", "a", "1 ", "(", "/", "\t", "-"};
+  for (int i = 0; i < records; ++i) {
+    text += "@";
+    const int tokens = 2 + static_cast<int>(rng() % 12);
+    for (int t = 0; t < tokens; ++t) {
+      const int n = 1 + static_cast<int>(rng() % 5);
+      for (int k = 0; k < n; ++k) {
+        text += rng() % 3 == 0 && next < every.size() ? every[next++]
+                                                      : ordinary[rng() % ordinary.size()];
+      }
+      text += between[rng() % 8];
+    }
+    text += "\r\n";
+  }
+  EXPECT_EQ(next, every.size());  // every code once
+  return text;
+}
+
+TEST(KivocheckPasted, RandomRecordsOfEveryCodeAreClean) {
+  std::mt19937 rng(10000);
+  expect_output(check(random_corpus(rng, 10000)), "");
+}
+
+TEST(KivocheckPasted, OneWordPastedIntoRandomRecordsIsFoundThere) {
+  std::mt19937 rng(10000);
+  const std::string corpus = random_corpus(rng, 10000);
+  size_t start = 0;
+  for (int line = 1; line < 6000; ++line) start = corpus.find("\r\n", start) + 2;
+  const size_t end = corpus.find("\r\n", start);  // of line 6000
+  for (const std::string word : {"夏目漱石", "すいません", "漱石"}) {
+    SCOPED_TRACE(word);
+    const std::string data = corpus.substr(0, end) + " " + word + corpus.substr(end);
+    expect_output(check(data),
+                  pasted_found("D", 6000, static_cast<int>(end - start) + 2, word) +
+                      totals(0, 1, 0),
+                  "", 1);
+  }
+}
+
+TEST(KivocheckRecords, FileWithoutARecordLineForTheMark) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string data, shown;
+  };
+  for (const Case& c : std::vector<Case>{{{"-a12"}, "%a 1\r\n%b 2\r\n", "\"@\""},
+                                         {{"-@L"}, "%a 1\r\n", "\"^L\""}}) {
+    expect_output(check(c.data, c.args),
+                  found("D", 1, 1, "warning",
+                        "レコードマーク " + c.shown +
+                            " で始まる行がありません: kivo はこのファイルから何も書きません") +
+                      totals(0, 1, 0),
+                  "", 1);
+  }
+  expect_output(check(""), "");  // an empty file holds nothing
+}
+TEST(KivocheckRecords, FileWithoutARecordLineKivoWritesNothing) {
+  expect_output(run({.files = {{"P.TXT", "%a 1\r\n%b 2\r\n"}}, .args = {"-a12", "P.TXT"}}), "");
+}
+
+const std::string kStaleText = "c\r\n#INDEX     2\r\nT.TXT     5: a 1\r\nT.TXT     6: b 2\r\n@a 1\r\n@bb 2\r\n";
+
+TEST(KivocheckIndex, EntryTextThatNoLongerMatchesItsRecord) {
+  const Result indexed = run({.files = {{"T.TXT", "c\r\n@a 1\r\n@b 2\r\n"}},
+                              .args = {"-i", "-o", "T.TXT"}});
+  ASSERT_EQ(indexed.files.at("T.TXT"),
+            "c\r\n#INDEX     2\r\nT.TXT     5: a 1\r\nT.TXT     6: b 2\r\n@a 1\r\n@b 2\r\n");
+  expect_output(check_files({{"T.TXT", kStaleText}}, {"T.TXT"}),
+                found("T.TXT", 4, 14, "warning",
+                      "目次の項目の文字列が 6 行目のレコードと違います: -i はこの目次を書き直します") +
+                    totals(0, 1, 0),
+                "", 1);
+  // The entry holds the record's text as -i cuts it: 59 columns, a
+  // double-byte character not split.
+  const std::string text = repeated("a", 58) + "\x82\xA0";
+  const Result cut = run_on_data(concat(std::string("@"), text, "\r\n"), {"-i"});
+  expect_output(check(cut.out), "");
+}
+TEST(KivocheckIndex, EntryTextThatNoLongerMatchesKivoIRewritesIt) {
+  expect_output(run({.files = {{"T.TXT", kStaleText}}, .args = {"-i", "T.TXT"}}),
+                "c\r\n#INDEX     2\r\nT.TXT     5: a 1\r\nT.TXT     6: bb 2\r\n@a 1\r\n@bb 2\r\n");
+}
+
+// The findings of a file come in line and then column order, whenever the
+// check finds them.
+TEST(KivocheckRun, FindingsOfAFileInLineThenColumnOrder) {
+  expect_output(check(kTied + repeated("@r\r\n", 9999) + "\x82", {"-a11"}),
+                found("D", 2, 1, "warning", tie(1)) +
+                    found("D", 10001, 1, "error", kTooManyRecords) +
+                    found("D", 10002, 1, "error", kLeadEof) + totals(2, 1, 0),
+                "", 1);
+}
+
+// --format=json: one object a finding, the summary last, every file name by
+// the one rule (UTF-8, else code page 932, else escaped), read back by a
+// JSON parser.
+TEST(KivocheckJson, FindingsAsJsonLinesReadBack) {
+  ScratchFolder dir("kivocheck-json");
+  write_file(dir.at("D"), "@a\r\n@b\nc\r\n");
+  write_file(dir.at("名簿.txt"), "%x\r\n");
+  write_file(dir.at("\x96\xBC\x95\xEB.TXT"), "@\x82\r\n");  // 名簿 in Shift-JIS
+  write_file(dir.at("\xFF\\x.TXT"), "@\"q\"\r\n 漱石\r\n");
+  const std::string command = std::string("'") + kKivocheck +
+                              "' --format=json D 名簿.txt \"$(printf '\\226\\274\\225\\353.TXT')\" "
+                              "\"$(printf '\\377\\\\x.TXT')\"";
+  ShellResult r = shell({.command = command, .dir = dir.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  const std::string lf = sjis(kLfAlone);
+  EXPECT_EQ(r.out,
+            "{\"file\":\"D\",\"line\":2,\"column\":3,\"level\":\"error\",\"kind\":\"lf-alone\","
+            "\"message\":\"" + kLfAlone + "\"}\n"
+            "{\"file\":\"名簿.txt\",\"line\":1,\"column\":1,\"level\":\"warning\",\"kind\":"
+            "\"no-records\",\"message\":\"レコードマーク \\\"@\\\" で始まる行がありません: kivo "
+            "はこのファイルから何も書きません\"}\n"
+            "{\"file\":\"名簿.TXT\",\"line\":1,\"column\":2,\"level\":\"error\",\"kind\":"
+            "\"lead-cr\",\"message\":\"" + kLeadCr + "\"}\n"
+            "{\"file\":\"\\\\xFF\\\\\\\\x.TXT\",\"line\":2,\"column\":2,\"level\":\"warning\","
+            "\"kind\":\"pasted-utf8\",\"message\":\"UTF-8 の「漱石」が貼り込まれています: kivo は "
+            "Shift-JIS として「貍ｱ遏ｳ」と読むので、キーも文字列の検索も合いません\"}\n"
+            "{\"kind\":\"summary\",\"errors\":2,\"warnings\":2,\"notes\":0}\n");
+  // Every line is one JSON object, and the names come back as text.
+  ShellResult parsed = shell(
+      {.command = command +
+                  " | python3 -c 'import json, sys\n"
+                  "for line in sys.stdin:\n"
+                  "    o = json.loads(line)\n"
+                  "    print(o.get(\"file\", \"-\"), o.get(\"line\", \"-\"), o[\"kind\"], "
+                  "o.get(\"errors\", \"\"))'",
+       .dir = dir.path()});
+  EXPECT_EQ(parsed.err, "");
+  EXPECT_EQ(parsed.out,
+            "D 2 lf-alone \n名簿.txt 1 no-records \n名簿.TXT 1 lead-cr \n\\xFF\\\\x.TXT 2 "
+            "pasted-utf8 \n- - summary 2\n");
 }
 
 }  // namespace

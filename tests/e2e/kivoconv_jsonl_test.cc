@@ -289,7 +289,8 @@ TEST(KivoconvJsonl, ToJsonlRefusesWhatItCannotWriteExactlyAndWritesNothing) {
       {"bytes that are no character", "@a\r\nb\x82\r\n", {},
        finding("F", 2, 2, "error", "0x82 は Shift-JIS の文字ではありません" + kStop)},
       {"in a comment", "\x80\x85\r\n@a\r\n", {"-c"},
-       finding("F", 1, 1, "error", "0x80 は Shift-JIS の文字ではありません" + kStop) },
+       concat(finding("F", 1, 1, "error", "0x80 は Shift-JIS の文字ではありません" + kStop),
+              finding("F", 1, 2, "error", "0x85 は Shift-JIS の文字ではありません" + kStop))},
       {"a bare LF", "@a\r\n@b\nc\r\n", {},
        finding("F", 2, 3, "error", "行末の LF の前に CR がありません" + kStop)},
       {"a CR before another byte", "@a\rb\r\n", {},
@@ -326,21 +327,17 @@ TEST(KivoconvJsonl, ToJsonlWarnsOfTwoFormsAndNotesUserDefinedCharacters) {
 }
 
 TEST(KivoconvJsonl, ToJsonlListsTenPlacesThenTheirCount) {
-  const Result r = conv({{"F", "@" + repeated("\x80", 12) + "\r\n"}}, {"--to-jsonl", "F"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  // One finding a line: the check of a text stops at its first error.
-  EXPECT_EQ(r.err, finding("F", 1, 2, "error", "0x80 は Shift-JIS の文字ではありません" + kStop));
+  const std::string not_sjis = "0x80 は Shift-JIS の文字ではありません" + kStop;
+  std::string one_line;
+  for (int i = 0; i < 10; ++i) one_line += finding("F", 1, i + 2, "error", not_sjis);
+  expect_output(conv({{"F", "@" + repeated("\x80", 12) + "\r\n"}}, {"--to-jsonl", "F"}), "",
+                concat(one_line, "kivoconv: F: ", sjis("ほかに 2 か所あります"), "\n"), 1);
   std::string many = "@a\r\n";
   for (int i = 0; i < 12; ++i) many += "\x80\r\n";
-  const Result m = conv({{"F", many}}, {"--to-jsonl", "F"});
-  std::string want;
-  for (int i = 0; i < 10; ++i) {
-    want += finding("F", i + 2, 1, "error", "0x80 は Shift-JIS の文字ではありません" + kStop);
-  }
-  want += concat("kivoconv: F: ", sjis("ほかに 2 か所あります"), "\n");
-  EXPECT_EQ(m.err, want);
-  EXPECT_EQ(m.out, "");
+  std::string lines;
+  for (int i = 0; i < 10; ++i) lines += finding("F", i + 2, 1, "error", not_sjis);
+  expect_output(conv({{"F", many}}, {"--to-jsonl", "F"}), "",
+                concat(lines, "kivoconv: F: ", sjis("ほかに 2 か所あります"), "\n"), 1);
 }
 
 TEST(KivoconvJsonl, FromJsonlRefusesEachFaultWithItsObjectAndWritesNothing) {

@@ -83,6 +83,85 @@ TEST(KivoconvToKivo, BytesThatAreNotUtf8StopIt) {
                 1);
 }
 
+// The characters that code page 932 has a form for only one way: each is
+// said at its place with the code it becomes and the character that code
+// comes back as; converted as said, or with --strict refused.
+const std::string kOneWay = "1〜10 −5 — ¥100 ‖ ¢ £ ¬ ‾\n";
+struct OneWay {
+  int column;
+  const char* name;
+  const char* shown;  // the character on a Shift-JIS display: its code's
+  const char* code;
+  const char* back;
+};
+const OneWay kOneWays[] = {
+    {2, "U+301C", "〜", "0x8160", "U+FF5E"}, {8, "U+2212", "－", "0x817C", "U+FF0D"},
+    {13, "U+2014", "―", "0x815C", "U+2015"}, {17, "U+00A5", "\\", "0x5C", "U+005C"},
+    {23, "U+2016", "∥", "0x8161", "U+2225"}, {27, "U+00A2", "￠", "0x8191", "U+FFE0"},
+    {30, "U+00A3", "￡", "0x8192", "U+FFE1"}, {33, "U+00AC", "￢", "0x81CA", "U+FFE2"},
+    {36, "U+203E", "~", "0x7E", "U+007E"},
+};
+std::string one_way(const char* level) {
+  std::string all;
+  for (const OneWay& c : kOneWays) {
+    all += finding(1, c.column, level,
+                   std::string(c.name) + " " + c.shown + " は Shift-JIS では " + c.code +
+                       " になり、戻すと " + c.back + " " + c.shown + " になります");
+  }
+  return all;
+}
+
+TEST(KivoconvToKivo, CharacterWhoseTripChangesItIsSaidAtItsPlace) {
+  expect_output(conv_bytes("--to-kivo", kOneWay),
+                sj("1～10 －5 ― \\100 ∥ ￠ ￡ ￢ ~\n"), one_way("warning"));
+  Result strict = conv({{"F", kOneWay}}, {"--to-kivo", "--strict", "-o", "OUT", "F"});
+  expect_output(strict, "", one_way("error"), 1);
+  EXPECT_EQ(strict.files.count("OUT"), 0u);
+}
+
+// On a display that speaks UTF-8 the message shows the character itself
+// and the one it comes back as.
+TEST(KivoconvToKivo, CharacterWhoseTripChangesItShownOnAUtf8Display) {
+  Result r = run({.files = {{"a.utf8", "1〜10\n"}},
+                  .args = {"--to-kivo", "a.utf8"},
+                  .err_sink = Sink::Pipe,
+                  .env = {"KIVO_CHARSET=utf-8"},
+                  .program = kKivoconv});
+  expect_output(r, sj("1～10\n"),
+                "a.utf8:1:2: warning: U+301C 〜 は Shift-JIS では 0x8160 になり、戻すと U+FF5E ～ "
+                "になります\n");
+}
+
+// A character that iconv converts to nothing (the tag characters) is
+// refused like one without a form, not dropped.
+TEST(KivoconvToKivo, CharacterThatConvertsToNothingIsRefused) {
+  expect_output(conv_bytes("--to-kivo", "a\xF3\xA0\x80\x81" "b\n"), "",
+                finding(1, 2, "error", no_form("U+E0001")), 1);
+}
+
+// Every place is said, up to ten of a kind in a file; then the count of
+// the rest at the first place not listed.
+TEST(KivoconvToKivo, EveryPlaceUpToTenOfAKindThenTheCount) {
+  std::string data, listed;
+  for (int i = 1; i <= 25; ++i) {
+    data += "x☃\n";
+    if (i <= 10) listed += finding(i, 2, "error", no_form("U+2603"));
+  }
+  data += "\xFF\n";
+  expect_output(conv_bytes("--to-kivo", data), "",
+                listed + finding(26, 1, "error", not_utf8("0xFF")) +
+                    finding(11, 2, "note", "同じ指摘がここから先にもあと 15 件あります"),
+                1);
+  std::string sjis_data, sjis_listed;
+  for (int i = 1; i <= 12; ++i) {
+    sjis_data += "x\x85\x40\r\n";
+    if (i <= 10) sjis_listed += finding(i, 2, "error", not_sjis("0x85 0x40"));
+  }
+  expect_output(conv_bytes("--to-utf8", sjis_data), "",
+                sjis_listed + finding(11, 2, "note", "同じ指摘がここから先にもあと 2 件あります"),
+                1);
+}
+
 TEST(KivoconvToKivo, NothingIsWrittenWhenAnyFileIsRefused) {
   Result r = conv({{"A", "@a\n"}, {"F", "\xE2\x98\x83"}}, {"--to-kivo", "-o", "OUT", "A", "F"});
   expect_output(r, "", finding(1, 1, "error", no_form("U+2603")), 1);
@@ -328,7 +407,6 @@ TEST(KivoconvOutput, UsageErrors) {
                                              {"F"},
                                              {"--to-kivo", "--to-utf8", "F"},
                                              {"--to-kivo", "--crlf", "F"},
-                                             {"--to-kivo", "--strict", "F"},
                                              {"--to-kivo", "--in-place"},
                                              {"--to-kivo", "--in-place", "-o", "X", "F"},
                                              {"--to-kivo", "-o"},

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -790,6 +791,33 @@ TEST_F(OtherFileSystem, RunKilledDuringTheCopyLeavesOldOrNew) {
   }
 }
 
+// Across file systems the copy beside the data file is exchanged with it as
+// on one: a save by another program (a rename over the data file) while the
+// run copies, or between the check and the exchange, replaces nothing.
+TEST_F(OtherFileSystem, SaveDuringTheCopyIsNeverLost) {
+  if (fault_binary() == nullptr) GTEST_SKIP() << "built without fault points";
+  if (!mount_tmpfs("1m")) GTEST_SKIP() << "cannot mount a tmpfs";
+  for (const char* step : {"across-written", "commit-checked"}) {
+    SCOPED_TRACE(step);
+    write_file(at("x"), kX);
+    write_file(at("new"), kZ);
+    Result r = run({.files = {{"y", kY}},
+                    .args = {"-o", at("x"), "y"},
+                    .timeout_seconds = 60,
+                    .env = {"KIVO_TEST_KILL_AT="s + step + ":19"},
+                    .fault_points = true,
+                    .on_stop = [&](const std::string&) {
+                      ASSERT_EQ(rename(at("new").c_str(), at("x").c_str()), 0);
+                    }});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, msg::overwrite_failed(upper(at("x"))));
+    EXPECT_EQ(r.files, (Files{{"y", kY}, {kTemp, kX + kY}}));
+    EXPECT_EQ(read_file(at("x")), kZ);
+    EXPECT_EQ(folder_entries(path_), std::vector<std::string>{"x"});
+  }
+}
+
 // ---- What the run reads, and races around the names ------------------------
 
 std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
@@ -1010,6 +1038,88 @@ TEST_F(Concurrency, TenRunsOnANewFileFromTenFoldersLoseNothing) {
     }
     EXPECT_GE(done, 1);
   });
+}
+
+// Twenty trials of ten runs on one file from ten folders while another
+// program saves five new versions of it, one after another, by rename (as
+// editors save). The last version saved is never lost: it is the data file
+// (with the records of the runs that read it), or a message of a run that
+// ended with status 1 names the file beside it that now holds it. Nothing
+// else is left beside it, and every run either succeeded silently or
+// refused.
+TEST_F(Concurrency, TenRunsMixedWithSavesLoseNoSavedVersion) {
+  std::vector<std::string> folders;
+  for (int i = 0; i < 10; ++i) {
+    std::string f = root_ + "/run" + std::to_string(i);
+    mkdir(f.c_str(), 0700);
+    folders.push_back(f);
+  }
+  write_file(root_ + "/g", "@g\r\n");
+  const std::string shown = "../F";
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    write_file(root_ + "/f", "@v0\r\n");
+    for (int k = 1; k <= 5; ++k) {
+      write_file(root_ + "/v" + std::to_string(k), concat("@v", std::to_string(k), "\r\n"));
+    }
+    pid_t saver = fork();
+    if (saver == 0) {
+      for (int k = 1; k <= 5; ++k) {
+        usleep(400);
+        std::string from = root_ + "/v" + std::to_string(k);
+        if (rename(from.c_str(), (root_ + "/f").c_str()) != 0) _exit(1);
+      }
+      _exit(0);
+    }
+    std::vector<Together> runs;
+    for (const std::string& f : folders) runs.push_back({f, {"-o", "../f", "../g"}});
+    std::vector<std::string> errs;
+    std::vector<int> statuses = run_together(runs, root_, &errs);
+    int ws = 0;
+    waitpid(saver, &ws, 0);
+    ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    std::vector<std::string> named;  // the files beside f that messages name
+    int done = 0;
+    for (size_t i = 0; i < statuses.size(); ++i) {
+      if (statuses[i] == 0) {
+        ++done;
+        EXPECT_EQ(errs[i], "");
+        continue;
+      }
+      EXPECT_EQ(statuses[i], 1);
+      const std::string refused = msg::overwrite_failed(shown);
+      ASSERT_EQ(errs[i].compare(0, refused.size(), refused), 0) << errs[i];
+      if (errs[i].size() == refused.size()) continue;
+      // The message without a name, split where the name stands.
+      const std::string empty = msg::other_version(shown, "");
+      const size_t at = empty.find(" \x82\xC9");  // " に", after the name
+      const std::string rest = errs[i].substr(refused.size());
+      ASSERT_GT(rest.size(), empty.size()) << rest;
+      const std::string kept = rest.substr(at, rest.size() - empty.size());
+      EXPECT_EQ(rest, msg::other_version(shown, kept));
+      named.push_back(kept.substr(3));  // "../" is the runs' way to the folder
+    }
+    // "@vK" and the records the runs that read it added, at most one each.
+    const std::string left = read_file(root_ + "/f");
+    bool last_kept = left.rfind("@v5\r\n", 0) == 0;
+    if (last_kept) {
+      const size_t added = (left.size() - 5) / 4;
+      EXPECT_LE(added, static_cast<size_t>(done));
+      EXPECT_EQ(left, "@v5\r\n" + repeated("@g\r\n", added));
+    }
+    std::vector<std::string> beside;
+    for (const std::string& e : folder_entries(root_)) {
+      if (e.rfind(".KIVO.", 0) != 0) continue;
+      beside.push_back(e);
+      if (read_file(root_ + "/" + e).rfind("@v5\r\n", 0) == 0) last_kept = true;
+      unlink((root_ + "/" + e).c_str());
+    }
+    EXPECT_TRUE(last_kept) << left;
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(beside, named);
+    for (const std::string& f : folders) unlink((f + "/" + kTemp).c_str());
+    if (testing::Test::HasFailure()) return;
+  }
 }
 
 }  // namespace

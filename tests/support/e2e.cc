@@ -195,19 +195,25 @@ Result run(const Run& r) {
   int ws = 0;
   struct rusage usage = {};
   bool timed_out = false;
-  if (r.timeout_seconds > 0) {
-    // Poll, so that a child that hangs is killed rather than waited for.
-    for (long waited_ms = 0; wait4(pid, &ws, WNOHANG, &usage) == 0; waited_ms += 10) {
-      if (waited_ms >= r.timeout_seconds * 1000L) {
-        kill(pid, SIGKILL);
-        wait4(pid, &ws, 0, &usage);
-        timed_out = true;
-        break;
+  const int stops = r.on_stop ? WUNTRACED : 0;
+  for (;;) {
+    if (r.timeout_seconds > 0) {
+      // Poll, so that a child that hangs is killed rather than waited for.
+      for (long waited_ms = 0; wait4(pid, &ws, WNOHANG | stops, &usage) == 0; waited_ms += 10) {
+        if (waited_ms >= r.timeout_seconds * 1000L) {
+          kill(pid, SIGKILL);
+          wait4(pid, &ws, 0, &usage);
+          timed_out = true;
+          break;
+        }
+        usleep(10000);
       }
-      usleep(10000);
+    } else {
+      wait4(pid, &ws, stops, &usage);
     }
-  } else {
-    wait4(pid, &ws, 0, &usage);
+    if (timed_out || !WIFSTOPPED(ws)) break;
+    r.on_stop(dir);
+    kill(pid, SIGCONT);
   }
   Result res;
   res.max_rss_kb = usage.ru_maxrss;
@@ -227,6 +233,14 @@ Result run_on_data(const std::string& data, std::vector<std::string> args, int t
 const char* fault_binary() {
 #ifdef KIVO_FAULT_BINARY
   return KIVO_FAULT_BINARY;
+#else
+  return nullptr;
+#endif
+}
+
+const char* conv_fault_binary() {
+#ifdef KIVOCONV_FAULT_BINARY
+  return KIVOCONV_FAULT_BINARY;
 #else
   return nullptr;
 #endif

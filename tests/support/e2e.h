@@ -5,6 +5,7 @@
 // documentation).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,10 +53,16 @@ struct Run {
   bool fault_points = false;
   // The program run: kivo when empty, else a path (kKivocheck, kKivoconv).
   std::string program = {};
+  // Called with the run's folder each time the child stops itself (a fault
+  // point raising SIGSTOP), while it waits; then it goes on. The child's
+  // standard output and error must go to files then.
+  std::function<void(const std::string&)> on_stop = {};
 };
 
-// The binary with the tests' fault points, or null when the build has none.
+// The binary with the tests' fault points, or null when the build has none;
+// the same for kivoconv.
 const char* fault_binary();
+const char* conv_fault_binary();
 
 // The other programs of the build.
 inline constexpr const char* kKivocheck = KIVOCHECK_BINARY;

@@ -31,8 +31,19 @@ std::string out_of_memory() { return message("メモリ不足です"); }
 
 std::string bad_tag_line() { return message("不適切な行が見つかりました"); }
 
+std::string unpaired_line_end(std::string_view name, unsigned long line, bool mend) {
+  std::string m = message("ファイル ", name, " の " + std::to_string(line) + " 行目の行末が CR LF ではありません");
+  if (mend) m += message("行末は kivoconv --mend-line-ends で CR LF に直せます");
+  return m;
+}
+
 std::string overwrite_failed(std::string_view name) {
   return message("ファイル ", name, " の上書きに失敗しました");
+}
+
+std::string other_version(std::string_view name, std::string_view kept) {
+  return message(concat(std::string_view("ファイル "), name, std::string_view(" の別の版が ")),
+                 kept, " にあります");
 }
 
 std::string bad_charset(std::string_view value, Shown shown) {

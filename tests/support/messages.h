@@ -20,6 +20,8 @@ std::string too_many_records();
 std::string out_of_memory();
 std::string bad_tag_line();
 std::string overwrite_failed(std::string_view name);
+// A version of `name` that another program saved during -o is under `kept`.
+std::string other_version(std::string_view name, std::string_view kept);
 std::string bad_charset(std::string_view value, Shown shown = Shown::ShiftJis);     // KIVO_CHARSET
 std::string cannot_convert(std::string_view value, Shown shown = Shown::ShiftJis);  // an argument
 // -o and a value whose reading was a guess.
@@ -28,5 +30,9 @@ std::string guess_under_overwrite(std::string_view value, Shown shown = Shown::S
 // `name` in UTF-8 (text, as the -D name and the word for standard input are).
 std::string unconvertible_line(std::string_view name, unsigned long line,
                                Shown shown = Shown::ShiftJis);
+
+// Line `line` of the file `name` has a line end other than CR LF; an input
+// (`mend`) adds the line that tells of kivoconv --mend-line-ends.
+std::string unpaired_line_end(std::string_view name, unsigned long line, bool mend = true);
 
 }  // namespace kivo::test::msg
