@@ -50,8 +50,10 @@ show "A table of contents ahead of the records (first 12 lines)" \
 show "Tag mode: the records that hold the lines listed in tags.txt" \
   "kivo -T -e '\$f\$n: \$11.\$m' tags.txt"
 
-show "A pipe as standard input, named with -D" \
-  "cat loans.txt | kivo -D loans.txt -K 2026-03-1 -e '\$f \$11. \$13. \$14.\$m'"
+# Under KIVO_CHARSET=utf-8 a pipe must carry UTF-8: the Shift-JIS file is
+# redirected, since a regular file is always read as Shift-JIS.
+show "A file as standard input, named with -D" \
+  "kivo -D loans.txt -K 2026-03-1 -e '\$f \$11. \$13. \$14.\$m' < loans.txt"
 
 # -o rewrites a file in place: done on a copy in a scratch folder.
 tmp=$(mktemp -d) || exit 1

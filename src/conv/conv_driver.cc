@@ -13,6 +13,7 @@
 #include "conv/jsonl_export.h"
 #include "conv/jsonl_import.h"
 #include "conv/recode.h"
+#include "conv/sqlite_command.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "data/line_reading.h"
@@ -37,13 +38,21 @@ constexpr const char* kUsage[] = {
     "\x8Eg\x97p\x95\xFB\x96@: kivoconv --to-kivo [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage
     "          kivoconv --to-utf8 [--crlf] [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --mend-line-ends [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --to-sqlite <db> [--table <t>] [--replace] [--fts] [--strict] [--template <f> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     " --to-kivo\tUTF-8 (LF \x82\xA9 CR LF) \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // UTF-8 to a kivo file
     " --to-utf8\tkivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xA9\x82\xE7 UTF-8 (LF) \x82\xD6\n",  // a kivo file to UTF-8
     " --crlf\t\t(--to-utf8) CR LF \x82\xF0\x8E" "c\x82\xB7\n",  // keep CR LF
-    " --strict\t(--to-utf8) \x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // two forms are errors
+    " --strict\t(--to-utf8, --to-sqlite) \x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // two forms are errors
     " --mend-line-ends\tCR \x82\xBE\x82\xAF\x81" "ALF \x82\xBE\x82\xAF\x82\xCC\x8Ds\x96\x96\x82\xF0 CR LF \x82\xC9 (\x82\xD9\x82\xA9\x82\xCC\x83o\x83" "C\x83g\x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC)\n",  // CR alone, LF alone to CR LF
     " -o <f>\t\t<f> \x82\xC9\x8F\x91\x82\xAD (\x83" "f\x83t\x83H\x83\x8B\x83g: \x95W\x8F\x80\x8Fo\x97\xCD)\n",  // write to f
     " --in-place\t\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xE9\n",  // replace each file
+    // --to-sqlite
+    " --to-sqlite <db>\tSQLite \x82\xCC\x83" "f\x81[\x83^\x83x\x81[\x83X <db> \x82\xCC 1 \x82\xC2\x82\xCC\x95\x5C\x82\xD6\n",  // to one table of an SQLite database
+    " --table <t>\t(--to-sqlite) \x95\x5C\x82\xCC\x96\xBC\x91O (\x83" "f\x83t\x83H\x83\x8B\x83g: \x83t\x83@\x83" "C\x83\x8B\x82\xCC\x96\xBC\x91O)\n",  // the table's name
+    " --replace\t(--to-sqlite) kivoconv \x82\xAA\x8D\xEC\x82\xC1\x82\xBD\x95\x5C\x82\xF0\x8D\xEC\x82\xE8\x92\xBC\x82\xB7\n",  // make kivoconv's table again
+    " --fts\t\t(--to-sqlite) \x91S\x95\xB6\x8C\x9F\x8D\xF5\x82\xCC\x95\x5C <t>_fts \x82\xE0\x8D\xEC\x82\xE9\n",  // the full-text table too
+    " --template <f>\t\x97\xF1\x82\xCC\x95\xC0\x82\xD1\x82\xF0\x8F\x91\x82\xA2\x82\xBD\x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g\n",  // a template of the columns
+    " --column <\x96\xBC\x91O>=<\x94\xD4\x92n>\t\x97\xF1 1 \x82\xC2 (\x82\xAD\x82\xE8\x95\xD4\x82\xB9\x82\xDC\x82\xB7)\n",  // one column, repeatable
     " -h, --help\t\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\n",  // this message
 };
 // clang-format on
@@ -391,6 +400,12 @@ int run_kivoconv(int argc, char** argv) {
   }
   if (options.direction == Direction::ToJsonl) return to_jsonl(options, argc, argv, charset, err);
   if (options.direction == Direction::FromJsonl) return from_jsonl(options, argc, argv, err);
+  if (options.direction == Direction::ToSqlite) {
+    const int status = run_sqlite_command(options, options.selection, argc, argv, charset, err);
+    if (status >= 0) return status;
+    print_conv_usage(err);
+    return 2;
+  }
   std::unique_ptr<Cp932Table> table = Cp932Table::build();
   std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo
                                                  ? TextConverter::open("CP932", "UTF-8")

@@ -22,6 +22,44 @@ constexpr Mode kModes[] = {
     {"--from-jsonl", Direction::FromJsonl},
 };
 
+// --- the words of --to-sqlite ---------------------------------------------
+// Reads the word at argv[*i] (and its value) when it is one of them. False
+// when it is none, or when its value is missing or given twice: a usage
+// error either way.
+bool read_sqlite_word(int argc, char** argv, int* i, SqliteWords* s) {
+  const char* w = argv[*i];
+  const bool has_value = *i + 1 < argc;
+  auto value = [&](const char** slot) {
+    if (!has_value || *slot != nullptr) return false;
+    *slot = argv[++*i];
+    return true;
+  };
+  if (strcmp(w, "--to-sqlite") == 0) return value(&s->database);
+  if (strcmp(w, "--table") == 0) return value(&s->table);
+  if (strcmp(w, "--template") == 0) return value(&s->template_file);
+  if (strcmp(w, "--column") == 0) {
+    if (!has_value) return false;
+    s->columns.push_back(argv[++*i]);
+    return true;
+  }
+  if (strcmp(w, "--replace") == 0) return s->replace = true;
+  if (strcmp(w, "--fts") == 0) return s->fts = true;
+  return false;
+}
+
+// The words of --to-sqlite stand only with it, and --template and --column
+// not together.
+bool sqlite_words_fit(const ConvOptions& o) {
+  const SqliteWords& s = o.sqlite;
+  if (s.database == nullptr) {
+    return s.table == nullptr && !s.replace && !s.fts && s.template_file == nullptr &&
+           s.columns.empty();
+  }
+  return o.output == nullptr && !o.in_place && !o.crlf &&
+         (s.template_file == nullptr || s.columns.empty());
+}
+// ---------------------------------------------------------------------------
+
 // One of kivoconv's own words. Returns false when it is none of them, or
 // when it is wrong where it stands (*usage).
 bool own_word(OptionReader& words, int argc, char** argv, ConvOptions* o, bool* direction,
@@ -47,6 +85,13 @@ bool own_word(OptionReader& words, int argc, char** argv, ConvOptions* o, bool* 
     }
     words.skip();
     o->output = argv[words.index()];
+  } else if (int i = words.index(); read_sqlite_word(argc, argv, &i, &o->sqlite)) {
+    if (strcmp(w, "--to-sqlite") == 0) {
+      if (*direction) *usage = true;
+      *direction = true;
+      o->direction = Direction::ToSqlite;
+    }
+    while (words.index() < i) words.skip();  // its value
   } else {
     return false;
   }
@@ -89,6 +134,7 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o, ValueConvers
   o->first_file = words.index();
   o->stdin_name = read.stdin_name;
   apply_key_wildcard(&o->selection, &o->keyword);
+  if (!sqlite_words_fit(*o)) return ConvParse::Usage;
   const bool to_utf8_only = o->crlf;
   const bool strict_taken = o->direction != Direction::MendLineEnds &&
                             o->direction != Direction::FromJsonl;

@@ -1,13 +1,15 @@
 // The command line of kivoconv: the mode (--to-kivo, --to-utf8,
-// --mend-line-ends, --to-jsonl or --from-jsonl), --crlf for --to-utf8,
+// --mend-line-ends, --to-sqlite DB, --to-jsonl or --from-jsonl), --crlf for --to-utf8,
 // --strict (not for the mend, which refuses nothing), where the output goes
 // (standard output, -o OUT, or --in-place for the modes that convert one
 // file into one), -h; the selection words of kivo for the modes that select
-// records, read by the one reader of kivo's option words; then the files.
+// records, read by the one reader of kivo's option words; the words of
+// --to-sqlite; then the files.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "options/options.h"
 
@@ -16,10 +18,23 @@ namespace kivo {
 class ValueConversion;
 
 // MendLineEnds: --mend-line-ends, Shift-JIS kept, line ends made CR LF.
-enum class Direction { ToKivo, ToUtf8, MendLineEnds, ToJsonl, FromJsonl };
+enum class Direction { ToKivo, ToUtf8, MendLineEnds, ToSqlite, ToJsonl, FromJsonl };
 
 // Does this mode select records (and so take kivo's selection words)?
-inline bool selects_records(Direction d) { return d == Direction::ToJsonl; }
+inline bool selects_records(Direction d) {
+  return d == Direction::ToJsonl || d == Direction::ToSqlite;
+}
+
+// --to-sqlite DB [--table T] [--replace] [--fts] [--template FILE |
+// --column NAME=ADDRESS ...]: the words as given.
+struct SqliteWords {
+  const char* database = nullptr;
+  const char* table = nullptr;
+  bool replace = false;
+  bool fts = false;
+  const char* template_file = nullptr;
+  std::vector<char*> columns;
+};
 
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
@@ -27,6 +42,7 @@ struct ConvOptions {
   bool strict = false;           // a character whose trip changes it is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
+  SqliteWords sqlite;
   int first_file = 0;
   // The selection (-a, -k, -K, -s, -r, -u, -d, -@, -,, -c, -D) as kivo
   // reads it, for the modes that select records.

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
@@ -16,6 +17,32 @@
 namespace kivo {
 
 namespace {
+
+// Waits until `fd` takes a write (or will fail one). False when poll itself
+// fails.
+bool wait_writable(int fd) {
+  struct pollfd ready = {fd, POLLOUT, 0};
+  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
+}
+
+// write_all with SIGPIPE held back: a write to a pipe whose reader has gone
+// fails with EPIPE and the signal it raised is taken back (one that was
+// waiting before stays waiting).
+bool write_all_without_sigpipe(int fd, const void* p, size_t n) {
+  sigset_t pipe_signal, old, waiting;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipe_signal, &old);
+  const bool waited_before = sigpending(&waiting) == 0 && sigismember(&waiting, SIGPIPE) == 1;
+  const bool ok = write_all(fd, p, n);
+  if (!ok && errno == EPIPE && !waited_before) {
+    const struct timespec now = {0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
 
 FileIdentity identity_of(const struct stat& st, int fd) {
   return {true, fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -173,6 +200,10 @@ void OutStream::write_bytes(const uint8_t* p, size_t n) {
     sink_->append(reinterpret_cast<const char*>(p), n);
     return;
   }
+  if (ignores_failures_) {
+    write_all_without_sigpipe(fd_, p, n);
+    return;
+  }
   if (!write_all(fd_, p, n)) failed_ = true;
 }
 
@@ -252,6 +283,10 @@ bool OutStream::copy_in_kernel(int from_fd, int64_t* offset, uint64_t* n) {
     ssize_t done = ranges ? copy_file_range(from_fd, &at, fd_, nullptr, chunk, 0)
                           : sendfile(fd_, from_fd, &at, chunk);
     if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_writable(fd_)) return false;
+      continue;
+    }
     if (done < 0 && ranges) {
       ranges_refused_ = true;
       continue;
@@ -354,6 +389,10 @@ bool write_all(int fd, const void* data, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_writable(fd)) return false;
+      continue;
+    }
     if (w <= 0) return false;
     p += w;
     n -= static_cast<size_t>(w);

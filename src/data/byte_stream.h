@@ -229,6 +229,9 @@ class OutStream {
   // the close succeeded.
   bool close();
   bool failed() const { return failed_; }
+  // From now on a failed write is ignored (standard error): its bytes are
+  // dropped, it raises no SIGPIPE, and the stream goes on writing.
+  void ignore_failures() { ignores_failures_ = true; }
   // Bytes accepted so far (buffered or written).
   uint64_t bytes_written() const { return total_; }
 
@@ -305,6 +308,7 @@ class OutStream {
   bool owns_ = false;
   bool text_ = false;
   bool failed_ = false;
+  bool ignores_failures_ = false;
   std::string* sink_ = nullptr;
   std::unique_ptr<uint8_t[]> buf_;
   size_t len_ = 0;
@@ -336,8 +340,9 @@ class OutStream {
 ssize_t read_retrying(int fd, void* p, size_t n, int64_t offset);
 
 // Writes the n bytes at p to fd whole, writing on after a short write and
-// after an interrupted one. Returns false when a write fails or writes
-// nothing.
+// after an interrupted one; on a non-blocking descriptor that takes nothing
+// yet it waits with poll (its flags stay as they are) and writes again.
+// Returns false when a write fails or writes nothing.
 bool write_all(int fd, const void* p, size_t n);
 
 // A new temporary file without a name, in $TMPDIR (else /tmp), open for

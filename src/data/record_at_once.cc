@@ -72,20 +72,27 @@ size_t ascii_run(const uint8_t* p, size_t n, size_t from, size_t to) {
 size_t ascii_run(const uint8_t*, size_t, size_t from, size_t) { return from; }
 #endif
 
-// Stores the `length` bytes of the key at p + from in key, zero bytes after
-// them up to its end (kKeyBytes + 2 bytes).
+// Stores the `length` bytes of the key at p + from in key, up to the first
+// NUL among them (a key is a C string), zero bytes after them up to its end
+// (kKeyBytes + 2 bytes).
 void store_key(const uint8_t* p, size_t n, size_t from, size_t length, char* key) {
   constexpr size_t kStored = kKeyBytes + 2;
 #if defined(__SSE2__)
   static_assert(kStored == 32);
   if (from + kStored <= n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + 16));
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16;
+    if (nuls != 0 && static_cast<size_t>(__builtin_ctz(nuls)) < length) {
+      length = static_cast<size_t>(__builtin_ctz(nuls));
+    }
     // All ones for the key's bytes, zero after them.
     static const uint8_t kKept[2 * kStored] = {
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const uint8_t* kept = kKept + kStored - length;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(key),
                      _mm_and_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(key + 16),
@@ -96,6 +103,8 @@ void store_key(const uint8_t* p, size_t n, size_t from, size_t length, char* key
   (void)n;
 #endif
   memset(key, 0, kStored);
+  const void* nul = memchr(p + from, 0, length);
+  if (nul != nullptr) length = static_cast<size_t>(static_cast<const uint8_t*>(nul) - (p + from));
   memcpy(key, p + from, length);
 }
 

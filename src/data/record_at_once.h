@@ -32,8 +32,8 @@ struct RecordAtOnce {
   size_t length = 0;      // the bytes of the lines read, through the last LF
   size_t key_from = 0;    // where the key's bytes begin in the window
   size_t key_length = 0;  // at most kKeyBytes; a clean record line has a key
-  // The key's bytes, then zero bytes to the end: a record slot's key as it
-  // is stored (see RecordSlot).
+  // The key's bytes up to the first NUL among them, then zero bytes to the
+  // end: a record slot's key as it is stored (see RecordSlot).
   char key[kKeyBytes + 2];
   int plain_lines = 0;    // the plain lines read after the record line
 };

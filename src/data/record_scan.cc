@@ -124,11 +124,11 @@ bool scan_records(InStream& in, RecordTable& table, const RecordSyntax& syntax,
     in.seek(after);
     if (position_key_field(in, syntax, address)) {
       // The slot's key is all zero still (see RecordSlot): the copy goes in
-      // as it is. Where the stream is left does not matter, the scan seeks
-      // on.
+      // up to its first NUL, which ends the key as it ends every C string.
+      // Where the stream is left does not matter, the scan seeks on.
       char copy[kKeyBytes + 1];
-      const size_t length = copy_field_only(in, syntax.separator, copy, kKeyBytes);
-      memcpy(slot.key, copy, length);
+      copy_field_only(in, syntax.separator, copy, kKeyBytes);
+      memcpy(slot.key, copy, strlen(copy));
       slot.flags = SELECTED;
     }
     // Back to the line after the record line. Classification read through

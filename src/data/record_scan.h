@@ -1,7 +1,7 @@
 // The record scan: one pass over a data file that fills the record table
 // with every record's number, line number and offset, and takes the text at
-// the address as the record's sort key. A record is selected iff its
-// address exists.
+// the address as the record's sort key (a C string: nothing after a NUL
+// byte of the field is kept). A record is selected iff its address exists.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 
 #include "data/byte_stream.h"
 #include "text/conversion.h"
+#include "text/utf8.h"
 
 namespace kivo {
 
@@ -56,6 +57,33 @@ SpoolFacts examine(int spool, uint8_t* buf) {
   }
   facts.valid = check.valid();
   return facts;
+}
+
+// The spool that is not valid UTF-8: its first line that is not (1 + the
+// LFs before the first byte that is no part of a UTF-8 character; a
+// character cut off by the end counts from its first byte).
+SpoolConversion first_line_not_utf8(int spool, uint8_t* buf) {
+  uint64_t lfs = 0;
+  std::string bytes;  // a character cut off by the last piece, then this piece
+  for (int64_t at = 0;;) {
+    ssize_t n = read_retrying(spool, buf, kPiece, at);
+    if (n < 0) return {SpoolOutcome::ReadFailed};
+    if (n == 0) break;
+    at += n;
+    bytes.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t i = 0;
+    while (i < bytes.size()) {
+      uint32_t cp = 0;
+      const int length = decode_utf8(p + i, bytes.size() - i, &cp);
+      if (length == 0) return {SpoolOutcome::NotUtf8, -1, 1 + lfs};
+      if (length < 0) break;
+      lfs += p[i] == '\n';
+      i += static_cast<size_t>(length);
+    }
+    bytes.erase(0, i);
+  }
+  return {SpoolOutcome::NotUtf8, -1, 1 + lfs};
 }
 
 // Appends the piece to *out with every LF that has no CR before it (the
@@ -122,8 +150,12 @@ SpoolConversion convert_spool(int spool, SpoolText text) {
   std::unique_ptr<uint8_t[]> buf(new uint8_t[kPiece]);
   SpoolFacts facts = examine(spool, buf.get());
   if (facts.read_failed) return {SpoolOutcome::ReadFailed};
+  if (!facts.valid) {
+    if (text == SpoolText::LineEnds) return {SpoolOutcome::AsItIs};
+    return first_line_not_utf8(spool, buf.get());
+  }
   bool changes = facts.mark || facts.bare_lf || (text == SpoolText::Characters && facts.high_bytes);
-  if (!facts.valid || !changes) return {SpoolOutcome::AsItIs};
+  if (!changes) return {SpoolOutcome::AsItIs};
   int to = make_unnamed_temp();
   if (to < 0) return {SpoolOutcome::WriteFailed};
   SpoolConversion done = rewrite(spool, to, text, facts.mark, buf.get());

@@ -5,10 +5,12 @@
 // time, into a second unnamed temporary file: a leading byte order mark is
 // dropped, LF and CR LF both become CR LF (a CR before any other byte stays
 // as it is) and, unless only the line ends are asked for, every character
-// becomes its Shift-JIS form. A spool that is not valid UTF-8 is used as the
-// bytes it holds. A character without a Shift-JIS form (U+FFFD among them:
-// the writer met a byte it could not show) is never replaced: the
-// conversion stops there and names its line.
+// becomes its Shift-JIS form. A spool of data that is not valid UTF-8 is
+// refused, naming its first line that is not: the setting said the pipe
+// carries UTF-8, and what it holds is never guessed. (A tag file that is not
+// valid UTF-8 is used as the bytes it holds.) A character without a
+// Shift-JIS form (U+FFFD among them: the writer met a byte it could not
+// show) is never replaced: the conversion stops there and names its line.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +23,9 @@ enum class SpoolText : uint8_t {
 };
 
 enum class SpoolOutcome : uint8_t {
-  AsItIs,       // not valid UTF-8, or the conversion would change nothing
+  AsItIs,       // the conversion would change nothing (or a tag file is not UTF-8)
   Converted,    // the converted spool is `fd`
+  NotUtf8,      // data whose `line` is the first that is not valid UTF-8
   NoForm,       // a character on `line` has no Shift-JIS form
   ReadFailed,   // a read of the spool failed
   WriteFailed,  // no second temporary file, or a write to it failed
@@ -31,7 +34,7 @@ enum class SpoolOutcome : uint8_t {
 struct SpoolConversion {
   SpoolOutcome outcome = SpoolOutcome::AsItIs;
   int fd = -1;        // Converted: the new spool, for the caller to read from 0 and close
-  uint64_t line = 0;  // NoForm: 1 + the LFs before the character
+  uint64_t line = 0;  // NotUtf8, NoForm: 1 + the LFs before the byte or character
 };
 
 // REQUIRES: `spool` is a complete spool. Reads it by position from 0 on

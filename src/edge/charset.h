@@ -70,7 +70,7 @@ class CharsetRule {
   // How a value with a byte above 0x7F is read (ASCII is the same in all).
   ValueReading value_reading();
   // Whether a standard input of this kind, copied whole into a spool, is
-  // read as UTF-8 when the spool is valid UTF-8 throughout.
+  // read as UTF-8 (a spool of data that is not valid UTF-8 is refused).
   bool converts_spool(StreamKind standard_input) const;
 
   // Whether the locale has been asked (for tests of when it is).

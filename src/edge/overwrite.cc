@@ -23,8 +23,8 @@ constexpr int kAttempts = 20;  // races with other runs lost in a row
 constexpr sig_atomic_t kOwnTemp = 1;
 constexpr sig_atomic_t kOwnAcross = 2;
 // The signals that end a run the usual way; each removes the run's own
-// temporary files first. SIGPIPE among them: a closed standard error must
-// not leave a partial KIVO.$$$.
+// temporary files first. SIGPIPE among them: a closed standard output must
+// not leave a partial KIVO.$$$ (standard error raises none).
 constexpr int kCleanupSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The one state that the signal handler reads: which of the run's own

@@ -161,6 +161,9 @@ class Replacement {
   // file: the caller opens it as any other file and meets the failure).
   int read_target() const;
 
+  // True iff the first data file did not exist: the run creates it.
+  bool creates_target() const { return target_ == Target::Missing; }
+
   // Whether the file open as `fd` is this run's own KIVO.$$$ (an input that
   // is must never be read: it is the run's output).
   bool is_own_temp(int fd) const;
@@ -168,6 +171,9 @@ class Replacement {
   // No input had a record, or an input could not be read: the data file
   // stays, KIVO.$$$ goes (when the name still leads to the run's own file).
   void discard();
+  // The output is complete but must not replace the data file (an input
+  // was skipped): the data file stays, KIVO.$$$ keeps the output, mode 0600.
+  void keep() { keep_temp(); }
 
   // Puts the complete output (already flushed into KIVO.$$$) in place of
   // the data file. False when that cannot be done: the data file (or a file

@@ -119,6 +119,7 @@ void report_option_not_taken(OutStream& err, std::string_view program, std::stri
 }
 
 bool set_up_tool_errors(OutStream& err, std::string_view program, CharsetRule& rule) {
+  err.ignore_failures();
   set_up_display(err, STDERR_FILENO, rule);
   if (rule.mode() != CharsetMode::Unknown) return true;
   const char* value = getenv("KIVO_CHARSET");

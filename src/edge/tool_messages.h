@@ -63,8 +63,9 @@ void write_finding_line(OutStream& out, const FindingLine& f);
 constexpr const char* kOmittedText =
     "\x93\xAF\x82\xB6\x8Ew\x93" "E\x82\xAA\x82\xB1\x82\xB1\x82\xA9\x82\xE7\x90\xE6\x82\xC9\x82\xE0\x82\xA0\x82\xC6 %lld \x8C\x8F\x82\xA0\x82\xE8\x82\xDC\x82\xB7";
 
-// The start of kivocheck and kivoconv: standard error (`err`) is set up for
-// display by `rule`, made from the environment as kivo makes its own.
+// The start of kivocheck and kivoconv: standard error (`err`) ignores its
+// failed writes, as kivo's does, and is set up for display by `rule`, made
+// from the environment as kivo makes its own.
 // Returns false after a refused KIVO_CHARSET value was reported: the program
 // ends with status 2.
 bool set_up_tool_errors(OutStream& err, std::string_view program, CharsetRule& rule);

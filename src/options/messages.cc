@@ -24,6 +24,7 @@ constexpr const char* kCharsetPrefix = "KIVO_CHARSET=";
 constexpr const char* kBadCharsetSuffix = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1(sjis, utf-8, auto)\r\n";  // " cannot be used (sjis, utf-8, auto)"
 constexpr const char* kGuessSuffix = " \x82\xF0 -o \x82\xC5\x8Eg\x82\xA4\x82\xC9\x82\xCD KIVO_CHARSET=utf-8 \x82\xA9 KIVO_CHARSET=sjis \x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\r\n";  // " with -o needs KIVO_CHARSET=utf-8 or KIVO_CHARSET=sjis"
 constexpr const char* kLineOf = " \x82\xCC ";  // " of "
+constexpr const char* kNotUtf8Suffix = " \x8Ds\x96\xDA\x82\xCD UTF-8 \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1(KIVO_CHARSET=utf-8 \x82\xC5\x82\xCD\x83p\x83" "C\x83v\x82\xCD UTF-8 \x82\xC5\x82\xB7\x81" "BShift-JIS \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xCD\x88\xF8\x90\x94\x82\xA9 < \x82\xC5\x97^\x82\xA6\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2)\r\n";  // " line is not UTF-8 (under KIVO_CHARSET=utf-8 a pipe carries UTF-8; give a Shift-JIS file as an argument or with <)"
 constexpr const char* kLineEndSuffix = " \x8Ds\x96\xDA\x82\xCC\x8Ds\x96\x96\x82\xAA CR LF \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\r\n";  // " line's line end is not CR LF"
 constexpr const char* kMendHint = "\x8Ds\x96\x96\x82\xCD kivoconv --mend-line-ends \x82\xC5 CR LF \x82\xC9\x92\xBC\x82\xB9\x82\xDC\x82\xB7\r\n";  // "line ends can be mended to CR LF with kivoconv --mend-line-ends"
 constexpr const char* kOtherVersionOf = " \x82\xCC\x95\xCA\x82\xCC\x94\xC5\x82\xAA ";  // " has another version at "
@@ -148,14 +149,23 @@ void report_guess_under_overwrite(OutStream& err, const char* word) {
   write_naming(err, kArgumentPrefix, word, kGuessSuffix);
 }
 
-void report_unconvertible_line(OutStream& err, const char* name, uint64_t line) {
+// "KIVO: ファイル <name> の <line>", then `suffix`; the name is text.
+void write_naming_line(OutStream& err, const char* name, uint64_t line, const char* suffix) {
   err.write(std::string_view(kPrefix));
   err.write(std::string_view(kFilePrefix));
   err.write(std::string_view(name));
   err.write(std::string_view(kLineOf));
   err.write(std::to_string(line));
-  err.write(std::string_view(kLineSuffix));
+  err.write(std::string_view(suffix));
   err.flush();
+}
+
+void report_unconvertible_line(OutStream& err, const char* name, uint64_t line) {
+  write_naming_line(err, name, line, kLineSuffix);
+}
+
+void report_pipe_not_utf8(OutStream& err, const char* name, uint64_t line) {
+  write_naming_line(err, name, line, kNotUtf8Suffix);
 }
 
 void report_unpaired_line_end(OutStream& err, const char* name, uint64_t line, bool mend_hint) {

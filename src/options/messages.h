@@ -47,6 +47,10 @@ void report_guess_under_overwrite(OutStream& err, const char* word);
 // a character without a Shift-JIS form. `name` is text: the name given with
 // -D (a value like the others), or kStandardInputShown.
 void report_unconvertible_line(OutStream& err, const char* name, uint64_t line);
+// "KIVO: " and the message that line `line` of a piped standard input is
+// not UTF-8, which KIVO_CHARSET=utf-8 says a pipe carries, and that a
+// Shift-JIS file is given as an argument or with "<". `name` as above.
+void report_pipe_not_utf8(OutStream& err, const char* name, uint64_t line);
 // "KIVO: " and the message that line `line` of the file `name` (shown as
 // its bytes stand) has a line end other than CR LF; with `mend_hint` a
 // second line, that kivoconv --mend-line-ends mends such line ends.

@@ -33,6 +33,10 @@ struct RunState {
   // A read of some file failed and message 2 named it: the run ends with
   // status 1 (under -o the first data file stays as it was).
   bool read_failed = false;
+  // An input file or a data file named by a tag file could not be opened:
+  // message 2 named it and the run went on without it. The run ends with
+  // status 1, and under -o replaces nothing.
+  bool skipped_input = false;
   // Under -o in data mode: an input with records whose line ends are not
   // all CR LF is refused (record texts could not be told apart in it).
   bool strict_line_ends = false;

@@ -42,10 +42,14 @@ bool process_input(RunState& run, const CommandLine& line, InStream& in, OutStre
 }
 
 // A spool of a pipe that speaks UTF-8 is read in its Shift-JIS form: the
-// converted spool replaces it. Returns false after a message.
-bool convert_piped_input(RunState& run, const CommandLine& line, int* fd) {
+// converted spool replaces it. Returns false after a message: a spool that
+// is not UTF-8 or holds a character without a Shift-JIS form names its
+// line; a failed read of the spool is message 2 naming it, a failed write
+// of its converted copy message 1.
+bool convert_piped_input(RunState& run, const CommandLine& line, const ShownName& name, int* fd) {
   SpoolConversion c =
       convert_spool(*fd, line.tag_mode ? SpoolText::LineEnds : SpoolText::Characters);
+  const char* shown = line.stdin_name ? line.stdin_name->c_str() : kStandardInputShown;
   switch (c.outcome) {
     case SpoolOutcome::AsItIs:
       return true;
@@ -53,11 +57,15 @@ bool convert_piped_input(RunState& run, const CommandLine& line, int* fd) {
       ::close(*fd);
       *fd = c.fd;
       return true;
+    case SpoolOutcome::NotUtf8:
+      report_pipe_not_utf8(run.errors, shown, c.line);
+      return false;
     case SpoolOutcome::NoForm:
-      report_unconvertible_line(
-          run.errors, line.stdin_name ? line.stdin_name->c_str() : kStandardInputShown, c.line);
+      report_unconvertible_line(run.errors, shown, c.line);
       return false;
     case SpoolOutcome::ReadFailed:
+      report_naming_input(run.errors, ERR_OPEN, name);
+      return false;
     case SpoolOutcome::WriteFailed:
       break;
   }
@@ -84,7 +92,7 @@ int run_standard_input(RunState& run, const CommandLine& line, OutStream& out,
     report_error(run.errors, ERR_STDIN);
     return 1;
   }
-  if (owned && charset.converts_spool(kind) && !convert_piped_input(run, line, &fd)) {
+  if (owned && charset.converts_spool(kind) && !convert_piped_input(run, line, name, &fd)) {
     ::close(fd);
     return 1;
   }
@@ -139,14 +147,19 @@ int start_overwrite(RunState& run, const CommandLine& line, int argc, char** arg
 }
 
 // After the inputs: the output replaces the first data file only when every
-// write to KIVO.$$$ succeeded. When no input had a record (no pipeline ran)
-// the data file stays as it is.
+// input was read and every write to KIVO.$$$ succeeded. When no input had a
+// record (no pipeline ran) the data file stays as it is.
 int finish_overwrite(RunState& run, OutStream& temp, Replacement& replacement,
                      const std::string& shown) {
   if (!temp.close()) return report_status(run, ERR_OVERWRITE, shown.c_str());
   if (!run.had_records) {
     replacement.discard();
-    return 0;
+    return run.skipped_input ? 1 : 0;
+  }
+  // A merge that lacks an input must not take the data file's place.
+  if (run.skipped_input) {
+    replacement.keep();
+    return report_status(run, ERR_OVERWRITE, shown.c_str());
   }
   // A format can write line ends that the next run would not read back.
   if (refused_written_line_ends(run, replacement.temp_fd(), shown.c_str(), Replacement::kTempName)) {
@@ -198,6 +211,11 @@ int run_files(RunState& run, const CommandLine& line, int argc, char** argv, Out
     InStream in = open_input(argv, i, line.first_file, overwriting ? &replacement : nullptr);
     if (!in.is_open()) {
       report_error(run.errors, ERR_OPEN, name.c_str());
+      // The first data file of -o that does not exist yet is the one the
+      // run creates: not having it is no missing input.
+      if (!overwriting || !replacement.creates_target() || name != shown) {
+        run.skipped_input = true;
+      }
       continue;
     }
     // Under whatever name, the run's own output is never one of its inputs.
@@ -224,7 +242,7 @@ int run_inputs(RunState& run, const CommandLine& line, int argc, char** argv,
   set_up_display(std_out, STDOUT_FILENO, charset);
   int status = line.first_file >= argc ? run_standard_input(run, line, std_out, charset)
                                        : run_files(run, line, argc, argv, std_out);
-  if (!std_out.close()) status = 1;
+  if (!std_out.close() || run.skipped_input) status = 1;
   return status;
 }
 
@@ -233,6 +251,7 @@ int run_inputs(RunState& run, const CommandLine& line, int argc, char** argv,
 int run_kivo(int argc, char** argv) {
   if (argc > kMaxWords) return 1;
   OutStream errors(STDERR_FILENO, false, true);
+  errors.ignore_failures();  // a closed standard error never ends a run
   CharsetRule charset = charset_rule_from_environment();
   set_up_display(errors, STDERR_FILENO, charset);
   if (charset.mode() == CharsetMode::Unknown) {

@@ -81,6 +81,7 @@ bool process_tagged_file(RunState& run, InStream& tags, const ShownName& tags_na
   InStream data = open_data_file(file.written);
   if (!data.is_open()) {
     report_error(run.errors, ERR_OPEN, file.shown.c_str());
+    run.skipped_input = true;
     return true;
   }
   auto keep_tagged = [&](RecordTable& table, int n) {

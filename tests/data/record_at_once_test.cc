@@ -2,10 +2,11 @@
 // rules: random records rich in blanks, marks and parts of marks, lead bytes
 // (also right before a CR or an LF), lone CRs and LFs, NUL, long keys and
 // long lines, each read from every cut of the window. Where the fast reading
-// answers, its key, the lines it passed and where it stopped must be what
-// classify_line, position_key_field, copy_field_only and passed_clean_lines
-// give over the whole bytes; where the record line is clean and its key
-// holds no lead byte before the CR, it must answer.
+// answers, its key (stored up to its first NUL), the lines it passed and
+// where it stopped must be what classify_line, position_key_field,
+// copy_field_only and passed_clean_lines give over the whole bytes; where
+// the record line is clean and its key holds no lead byte before the CR, it
+// must answer.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -115,6 +116,11 @@ TEST(RecordAtOnce, AgreesWithTheRulesOnEveryCutOfTheWindow) {
       ASSERT_GT(slow.lines.size(), static_cast<size_t>(fast.plain_lines));
       ASSERT_EQ(slow.lines[0].kind, LineKind::Record);
       EXPECT_EQ(s.substr(fast.key_from, fast.key_length), slow.key);
+      // The key stored: the field up to its first NUL, zero to the end.
+      char stored[sizeof fast.key] = {};
+      const std::string c_key = slow.key.substr(0, slow.key.find('\0'));
+      memcpy(stored, c_key.data(), c_key.size());
+      EXPECT_EQ(std::string(fast.key, sizeof stored), std::string(stored, sizeof stored));
       for (int k = 0; k <= fast.plain_lines; ++k) {
         EXPECT_EQ(slow.lines[k].kind, k == 0 ? LineKind::Record : LineKind::Plain) << k;
         EXPECT_TRUE(slow.lines[k].clean) << k;

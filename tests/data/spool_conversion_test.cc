@@ -1,7 +1,8 @@
 // The spool of a piped UTF-8 text made Shift-JIS: which spools change, how
 // line ends and characters come out, also where a character or a CR LF
 // stands across the 64 KiB pieces of the conversion, and the line of a
-// character without a Shift-JIS form.
+// character without a Shift-JIS form or of the first byte that is not
+// UTF-8.
 #include "data/spool_conversion.h"
 
 #include <gtest/gtest.h>
@@ -47,16 +48,51 @@ Converted convert(const std::string& spool, SpoolText text = SpoolText::Characte
   return r;
 }
 
+// Data that the conversion would not change; a tag file whose characters
+// are not UTF-8, or whose line ends are already CR LF.
 TEST(SpoolConversion, SpoolsThatStayAsTheyAre) {
-  for (const std::string& spool :
-       {std::string(), std::string("@a b\r\n@c\r\n"), sjis("@夏目漱石\r\n"), std::string("@\xFF\n"),
-        std::string("@a\n\x80")}) {
+  for (const std::string& spool : {std::string(), std::string("@a b\r\n@c\r\n")}) {
     SCOPED_TRACE(testing::PrintToString(spool));
     EXPECT_EQ(convert(spool).outcome, SpoolOutcome::AsItIs);
     EXPECT_EQ(convert(spool, SpoolText::LineEnds).outcome, SpoolOutcome::AsItIs);
   }
-  // Characters alone change nothing in a tag file.
-  EXPECT_EQ(convert("名簿.txt 1\r\n", SpoolText::LineEnds).outcome, SpoolOutcome::AsItIs);
+  for (const std::string& spool : {sjis("@夏目漱石\r\n"), std::string("@\xFF\n"),
+                                   std::string("@a\n\x80"), std::string("名簿.txt 1\r\n")}) {
+    SCOPED_TRACE(testing::PrintToString(spool));
+    EXPECT_EQ(convert(spool, SpoolText::LineEnds).outcome, SpoolOutcome::AsItIs);
+  }
+}
+
+// Data that is not valid UTF-8 is refused with its first line that is
+// not: the line of the first byte that is no part of a character, or of
+// the first byte of a character cut off by the end; also past a piece, and
+// where a character begun at a piece's end is not finished after it.
+TEST(SpoolConversion, DataThatIsNotUtf8NamesItsFirstLineThatIsNot) {
+  std::string lines;
+  while (lines.size() < 3 * kPiece) lines += "@漢字かな\n";
+  const uint64_t n = std::count(lines.begin(), lines.end(), '\n');
+  const std::string big(kPiece - 1, 'x');
+  struct Case {
+    const char* what;
+    std::string spool;
+    uint64_t line;
+  };
+  const std::vector<Case> cases = {
+      {"Shift-JIS", sjis("@夏目漱石\r\n"), 1},
+      {"a stray byte", "@a\n@b \xFF\n@c \xFF\n", 2},
+      {"a byte at the end", "@a\n\x80", 2},
+      {"a character cut off by the end", "@a\n@\xE3\x81", 2},
+      {"Shift-JIS of half-width katakana after UTF-8", "@宮沢\r\n@\xCE\xB3\r\n@\xCE\r\n", 3},
+      {"past several pieces", lines + "@x\n@\xC0\xAF\n", n + 2},
+      {"a character begun at a piece's end", big + "\xE3" + "x\n", 1},
+      {"a character across pieces, then a stray byte", big + "宮\n\xFE", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Converted data = convert(c.spool);
+    EXPECT_EQ(data.outcome, SpoolOutcome::NotUtf8);
+    EXPECT_EQ(data.line, c.line);
+  }
 }
 
 TEST(SpoolConversion, LineEndsAndCharacters) {

@@ -204,27 +204,53 @@ TEST(CharsetBoundary, PipedUtf8TextIsReadAsShiftJis) {
   EXPECT_EQ(file.out, "@x\r\n\r\n@z\r\n");
 }
 
-// Under utf-8 a pipe that is not valid UTF-8 (Shift-JIS, as `cat file |`
-// sends it) is used as its bytes, as a redirected file always is: no LF
-// becomes CR LF, no character changes.
-TEST(CharsetBoundary, PipedShiftJisAndRedirectedFilesAreBytes) {
+// Under utf-8 a pipe carries UTF-8: one that is not valid UTF-8 (Shift-JIS,
+// as `cat file |` sends it; UTF-8 with one stray byte) is refused, naming
+// its first line that is not, with nothing on standard output; valid UTF-8
+// is read as UTF-8, also where Shift-JIS bytes happen to be valid UTF-8. A
+// redirected file is always bytes: no LF becomes CR LF, no character
+// changes. Under sjis, auto or no setting a pipe is bytes too.
+TEST(CharsetBoundary, PipesUnderUtf8CarryUtf8AndRedirectedFilesAreBytes) {
   const std::string lf_only = sjis("@夏目漱石 こころ\n@森鴎外 舞姫\n");
-  for (Stdin kind : {Stdin::Pipe, Stdin::File}) {
-    SCOPED_TRACE(static_cast<int>(kind));
-    Result r = run({.args = {"-D", "books.txt", "-a12", "-k", "夏目漱石", "-e", "$f $13.$m"},
-                    .stdin_kind = kind,
-                    .input = kBooks,
-                    .env = {kCharsetUtf8}});
-    expect_output(r, sj("BOOKS.TXT 1905\nBOOKS.TXT 1914\n"));
-    Result lf = run({.stdin_kind = kind, .input = lf_only, .env = {kCharsetUtf8}});
-    expect_output(lf, sjis("@夏目漱石 こころ\n@森鴎外 舞姫\n\r\n@森鴎外 舞姫\n\r\n"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Stdin kind;
+    std::string input;
+    std::vector<std::string> env;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const std::vector<std::string> keyword = {"-D", "books.txt", "-a12", "-k", "夏目漱石", "-e",
+                                            "$f $13.$m"};
+  const std::vector<Case> cases = {
+      {"a Shift-JIS file redirected", keyword, Stdin::File, kBooks, {kCharsetUtf8},
+       sj("BOOKS.TXT 1905\nBOOKS.TXT 1914\n"), "", 0},
+      {"its LFs stay LFs", {}, Stdin::File, lf_only, {kCharsetUtf8},
+       sjis("@夏目漱石 こころ\n@森鴎外 舞姫\n\r\n@森鴎外 舞姫\n\r\n"), "", 0},
+      {"UTF-8 redirected from a regular file is bytes too", {"-e", "[$11.]$m"}, Stdin::File,
+       "@夏目漱石 こころ\n", {kCharsetUtf8}, "[夏目漱石]\r\n", "", 0},
+      {"a Shift-JIS file piped under utf-8 is refused", keyword, Stdin::Pipe, kBooks,
+       {kCharsetUtf8}, "", msg::pipe_not_utf8("BOOKS.TXT", 1), 1},
+      {"... without a -D name", {}, Stdin::Pipe, lf_only, {kCharsetUtf8}, "",
+       msg::pipe_not_utf8("標準入力", 1), 1},
+      {"UTF-8 with one stray byte", {"-a12", "-k", "夏目漱石"}, Stdin::Pipe,
+       "@こころ 夏目漱石\n@羅生門 x \xFF\n", {kCharsetUtf8}, "", msg::pipe_not_utf8("標準入力", 2), 1},
+      {"Shift-JIS that is valid UTF-8 is read as UTF-8, as declared", {"-e", "$11.$m"},
+       Stdin::Pipe, "@\xCE\xB3 13\r\n", {kCharsetUtf8}, sjis("γ\r\n"), "", 0},
+      {"sjis: a pipe is bytes", {}, Stdin::Pipe, lf_only, {"KIVO_CHARSET=sjis"},
+       sjis("@夏目漱石 こころ\n@森鴎外 舞姫\n\r\n@森鴎外 舞姫\n\r\n"), "", 0},
+      {"auto: a pipe is bytes", {"-e", "$11.$m"}, Stdin::Pipe, "@\xCE\xB3 13\r\n",
+       {"KIVO_CHARSET=auto", kUtf8Locale}, "\xCE\xB3\r\n", "", 0},
+      {"no setting: a pipe is bytes", {}, Stdin::Pipe, lf_only, {kUtf8Locale},
+       sjis("@夏目漱石 こころ\n@森鴎外 舞姫\n\r\n@森鴎外 舞姫\n\r\n"), "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_output(run({.args = c.args, .stdin_kind = c.kind, .input = c.input, .env = c.env}),
+                  c.out, c.err, c.status);
   }
-  // UTF-8 redirected from a regular file is bytes too.
-  Result file = run({.args = {"-e", "[$11.]$m"},
-                     .stdin_kind = Stdin::File,
-                     .input = "@夏目漱石 こころ\n",
-                     .env = {kCharsetUtf8}});
-  expect_output(file, "[夏目漱石]\r\n");
 }
 
 // A character without a Shift-JIS form (U+FFFD among them) ends the run
@@ -258,8 +284,9 @@ TEST(CharsetBoundary, PipedCharacterWithoutAShiftJisFormNamesItsLine) {
        Sink::Pipe,
        msg::unconvertible_line("標準入力", 3001, msg::Shown::Utf8)},
       // Only the line ends of a tag file are converted: the rest is never
-      // looked at, and the run goes on as for any tag file.
-      {"tag mode", {"-T"}, "NONE.TXT 1 😀\n", Sink::File, msg::cannot_open("NONE.TXT"), 0},
+      // looked at, and the run goes on as for any tag file (a data file it
+      // names that cannot be opened: status 1).
+      {"tag mode", {"-T"}, "NONE.TXT 1 😀\n", Sink::File, msg::cannot_open("NONE.TXT")},
   };
   for (const Spool& c : cases) {
     SCOPED_TRACE(c.what);

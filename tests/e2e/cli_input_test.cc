@@ -23,7 +23,8 @@ TEST(CliInput, NoFileArgumentsAndATerminalIsMessageOne) {
   EXPECT_EQ(bare.err, r.err);
 }
 
-// Runs that end normally: status 0 whatever could not be opened.
+// Runs that end normally: the files that open are processed in turn, and a
+// file that cannot be opened is message 2 and status 1.
 TEST(CliInput, FileArguments) {
   using Files = std::map<std::string, std::string>;
   struct Case {
@@ -32,13 +33,15 @@ TEST(CliInput, FileArguments) {
     std::vector<std::string> args;
     std::string out;
     std::string err;
+    int status;
   };
   const Case cases[] = {
       {"a missing file is message 2, upper-cased, and the run goes on",
        {{"a.txt", "@a\r\n"}, {"b.txt", "@b\r\n"}},
        {"-e", "$f$m", "a.txt", "missing.dat", "b.txt"},
        "A.TXT\r\nB.TXT\r\n",
-       msg::cannot_open("MISSING.DAT")},
+       msg::cannot_open("MISSING.DAT"),
+       1},
       // "\x83" "a" is one character: its trail byte is not upper-cased.
       {"a name with a double-byte character keeps its trail byte",
        {},
@@ -46,36 +49,42 @@ TEST(CliInput, FileArguments) {
         "ab.txt"},
        "",
        msg::cannot_open("\x83"
-                        "aB.TXT")},
+                        "aB.TXT"),
+       1},
       {"a folder cannot be opened",
        {{"sub/x", "@x\r\n"}, {"b", "@b\r\n"}},
        {"sub", "b"},
        "@b\r\n",
-       msg::cannot_open("SUB")},
+       msg::cannot_open("SUB"),
+       1},
       {"a file is found ignoring case",
        {{"Books.txt", "@b\r\n"}},
        {"-e", "$f $0", "BOOKS.TXT", "books.txt"},
        "BOOKS.TXT @b\r\nBOOKS.TXT @b\r\n",
-       ""},
+       "",
+       0},
       {"-D with a terminal names the first file argument",
        {{"data.txt", "@a\r\n"}},
        {"-e", "$f", "-D", "data.txt"},
        "DATA.TXT",
-       ""},
+       "",
+       0},
       {"words after the first file argument are files",
        {{"a", "@b\r\n@a\r\n"}},
        {"a", "-s"},
        "@b\r\n@a\r\n",
-       msg::cannot_open("-S")},
+       msg::cannot_open("-S"),
+       1},
       {"a file without records writes nothing",
        {{"c", "only\r\ncomments\r\n"}, {"e", ""}},
        {"c", "e"},
        "",
-       ""},
+       "",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expect_output(run({.files = c.files, .args = c.args}), c.out, c.err);
+    expect_output(run({.files = c.files, .args = c.args}), c.out, c.err, c.status);
   }
 }
 

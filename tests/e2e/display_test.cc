@@ -101,7 +101,7 @@ TEST(Display, ConvertedOnlyWhereTheSettingAndTheOutputAskForIt) {
                     .out_sink = c.out_sink,
                     .err_sink = c.err_sink,
                     .env = c.env});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);  // none.txt could not be opened
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
@@ -188,7 +188,7 @@ TEST(Display, Utf8ArgumentsFindWhatTheyName) {
       {"-D's name and a search string",
        {.args = {"-D", "名簿.txt", "-K", "鴎", "-e", "$f $12.$m"},
         .stdin_kind = Stdin::Pipe,
-        .input = names,
+        .input = "@夏目漱石 こころ\n@森鴎外 舞姫\n@夏目漱石 坊っちゃん\n",  // a pipe carries UTF-8
         .out_sink = Sink::Terminal,
         .env = {kCharsetUtf8}},
        "名簿.TXT 舞姫\r\n"},
@@ -231,7 +231,7 @@ TEST(Display, Utf8ArgumentsFindWhatTheyName) {
 // A missing file's name is shown as it was typed, not converted.
 TEST(Display, AFileNameInAMessageKeepsItsBytes) {
   Result r = run({.args = {"無い.txt"}, .err_sink = Sink::Terminal, .env = {kUtf8Locale}});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, msg::cannot_open("無い.TXT", msg::Shown::Utf8));
 }
 

@@ -198,8 +198,8 @@ std::vector<Tool> tools() {
         "がオープンできません", "の読み込みに失敗しました", "KIVO_CHARSET"}},
       {"kivoconv",
        kKivoconv,
-       {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place", "-h",
-        "--help"},
+       {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place",
+        "--to-sqlite", "--table", "--replace", "--fts", "--template", "--column", "-h", "--help"},
        {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET"}},
   };
 }

@@ -245,7 +245,7 @@ TEST(UnreadableInputs, FolderFifoAndMissingFileGiveMessageTwoAndTheRunGoesOn) {
                   .fifos = {"PIPE"},
                   .timeout_seconds = 60});
   EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, a + b);
   EXPECT_EQ(r.err,
             msg::cannot_open("DIR") + msg::cannot_open("PIPE") + msg::cannot_open("MISSING"));

@@ -408,7 +408,7 @@ TEST(KivocheckTags, DataFileThatCannotBeOpened) {
                 found("T", 1, 1, "error", tag_no_file("B.DAT")) + totals(1, 0, 0), "", 1);
 }
 TEST(KivocheckTags, DataFileThatCannotBeOpenedKivoWritesMessageTwo) {
-  expect_output(kivo_tags("b.dat 1\r\n"), "", msg::cannot_open("B.DAT"));
+  expect_output(kivo_tags("b.dat 1\r\n"), "", msg::cannot_open("B.DAT"), 1);
 }
 
 TEST(KivocheckTags, LinePastTheEndOfTheDataFile) {

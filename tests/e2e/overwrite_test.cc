@@ -146,14 +146,17 @@ TEST(Overwrite, OutputOfEveryFileReplacesTheFirst) {
        0,
        "",
        {{"x", kX}, {"h", kX + kY}, {"y", kY}}},
-      {"unreadable inputs after the first give message 2 and the others' output",
+      {"unreadable inputs after the first: message 2, and the merge without them replaces nothing",
        {.files = {{"A", "c\r\n@a\r\n"}, {"DIR/x", "x"}, {"B", "@b\r\n"}},
         .args = {"-o", "A", "PIPE", "DIR", "B"},
         .fifos = {"PIPE"}},
-       0,
-       msg::cannot_open("PIPE") + msg::cannot_open("DIR"),
-       {{"A", "c\r\n@a\r\n@b\r\n"}, {"DIR/x", "x"}, {"B", "@b\r\n"}},
-       {},
+       1,
+       msg::cannot_open("PIPE") + msg::cannot_open("DIR") + msg::overwrite_failed("A"),
+       {{"A", "c\r\n@a\r\n"},
+        {"DIR/x", "x"},
+        {"B", "@b\r\n"},
+        {"KIVO.$$$", "c\r\n@a\r\n@b\r\n"}},
+       {{"KIVO.$$$", 0600}},
        {},
        {{"PIPE", "fifo"}}},
       {"tag mode writes to standard output",
@@ -199,6 +202,46 @@ TEST(Overwrite, EmptyOutputReplacesTheFileUnlessNoInputHadARecord) {
        0,
        msg::cannot_open("X"),
        {{"X", ""}, {"Y", kY}}},
+  });
+}
+
+// An input that cannot be opened (message 2) means the merge lacks it: the
+// first file stays as it was, message 7 at the copy back, status 1, and
+// KIVO.$$$ keeps the output (none is kept when no input had a record). Only
+// the first file argument that does not exist, the one the run creates, is
+// no missing input, also where its name comes again.
+TEST(Overwrite, AnInputThatCannotBeOpenedReplacesNothing) {
+  const std::string comments = sj("コメントだけ\n");
+  unsigned fresh = new_file_mode();
+  check({
+      {"a mistyped second name",
+       {.files = {{"master.txt", kX}, {"new.txt", kY}}, .args = {"-o", "master.txt", "nwe.txt"}},
+       1,
+       msg::cannot_open("NWE.TXT") + msg::overwrite_failed("MASTER.TXT"),
+       {{"master.txt", kX}, {"new.txt", kY}, {kTemp, kX}},
+       {{kTemp, 0600}}},
+      {"a missing input among others",
+       {.files = {{"x", kX}, {"y", kY}, {"z", kZ}}, .args = {"-o", "x", "y", "none", "z"}},
+       1,
+       msg::cannot_open("NONE") + msg::overwrite_failed("X"),
+       {{"x", kX}, {"y", kY}, {"z", kZ}, {kTemp, kX + kY + kZ}},
+       {{kTemp, 0600}}},
+      {"no input had a record: nothing kept",
+       {.files = {{"x", comments}}, .args = {"-o", "x", "none"}},
+       1,
+       msg::cannot_open("NONE"),
+       {{"x", comments}}},
+      {"a first file to create, and a second that is missing",
+       {.files = {}, .args = {"-o", "new", "none"}},
+       1,
+       msg::cannot_open("NEW") + msg::cannot_open("NONE"),
+       {}},
+      {"the first file to create, named again as a later input",
+       {.files = {{"y", kY}}, .args = {"-o", "new", "y", "NEW"}},
+       0,
+       msg::cannot_open("NEW") + msg::cannot_open("NEW"),
+       {{"new", kY}, {"y", kY}},
+       {{"new", fresh}}},
   });
 }
 
@@ -451,7 +494,9 @@ TEST(Overwrite, ModesAndOwnersOfTheReplacedFile) {
 }
 
 // With a standard stream closed, no file the run opens may take its
-// number: a message must never reach KIVO.$$$ and so the data file.
+// number: a message must never reach KIVO.$$$ and so the data file. (The
+// missing input keeps the data file as it was; KIVO.$$$ shows what the run
+// wrote.)
 TEST(Overwrite, ClosedStandardStreamsNeverReachTheFiles) {
   std::vector<Case> cases;
   for (std::vector<int> closed : {std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
@@ -459,9 +504,10 @@ TEST(Overwrite, ClosedStandardStreamsNeverReachTheFiles) {
                      {.files = {{"d.txt", kX}, {"y", kY}},
                       .args = {"-o", "d.txt", "missing.txt", "y"},
                       .closed = closed},
-                     0,
+                     1,
                      "",
-                     {{"d.txt", kX + kY}, {"y", kY}}});
+                     {{"d.txt", kX}, {"y", kY}, {kTemp, kX + kY}},
+                     {{kTemp, 0600}}});
   }
   cases.push_back({"a write to a closed standard output still fails",
                    {.files = {{"d.txt", kX}}, .args = {"d.txt"}, .closed = {1}},
@@ -939,8 +985,9 @@ TEST(Overwrite, OwnerAndModeAreSetBeforeTheFsync) {
 }
 
 // A signal from the create of KIVO.$$$ until the run holds it still
-// removes it; so does SIGPIPE from a closed standard error during -o.
-TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeOrOnAClosedStandardErrorRemovesIt) {
+// removes it; a closed standard error during -o raises no signal: the run
+// completes.
+TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeRemovesItAClosedStandardErrorEndsNothing) {
   if (strace_works()) {
     ScratchFolder dir("kivo-signal");
     write_file(dir.at("F"), kX);
@@ -956,7 +1003,8 @@ TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeOrOnAClosedStandardErrorRemoves
   } else {
     std::cout << "[ SKIPPED  ] the signal at the lock: strace is not installed\n";
   }
-  // Message 2 for the missing file meets a standard error nobody reads.
+  // Message 2 for the missing file meets a standard error nobody reads; the
+  // run goes on to its end, where the missing input keeps F as it was.
   ScratchFolder dir("kivo-pipe");
   write_file(dir.at("F"), kX);
   write_file(dir.at("R"), kY);
@@ -973,9 +1021,10 @@ TEST(Overwrite, SignalWhileTheTemporaryFileIsMadeOrOnAClosedStandardErrorRemoves
   close(p[1]);
   int ws = 0;
   waitpid(pid, &ws, 0);
-  EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGPIPE) << ws;
-  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", "R"}));
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1) << ws;
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"F", kTemp, "R"}));
   EXPECT_EQ(read_file(dir.at("F")), kX);
+  EXPECT_EQ(read_file(dir.at(kTemp)), kX + kY);
 }
 
 // The product binary has no fault points: the variable the tests' binary

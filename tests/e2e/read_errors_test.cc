@@ -245,6 +245,61 @@ TEST(ReadErrors, FailedReadOfStandardInputNamesIt) {
   }
 }
 
+// A piped standard input is read from its spool: a failed read there, or
+// of the spool's converted copy under utf-8 (when the copy is checked, when
+// it is converted, and when the records are read from the converted copy),
+// is message 2 naming the -D name (else 標準入力), status 1, nothing
+// written; in every setting of the character set.
+TEST(ReadErrors, FailedReadOfTheSpoolNamesStandardInput) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  ScratchFolder dir("kivo-spool");
+  const std::string input = "printf '@a\\n@b\\n' | ";
+  struct Case {
+    const char* what;
+    std::string charset;
+    std::string args;
+    int nth;  // which read of the spool fails, from 1
+    std::string name;  // named by message 2
+  };
+  const std::vector<Case> cases = {
+      {"utf-8: the check of the spool", "utf-8", "-D n.txt", 1, "N.TXT"},
+      {"utf-8: its conversion", "utf-8", "-D n.txt", 3, "N.TXT"},
+      {"utf-8: the records from the converted copy", "utf-8", "-D n.txt", 5, "N.TXT"},
+      {"utf-8 in tag mode: the check", "utf-8", "-T", 1, "標準入力"},
+      {"utf-8 in tag mode: the conversion of its line ends", "utf-8", "-T", 3, "標準入力"},
+      {"sjis", "sjis", "-D n.txt", 1, "N.TXT"},
+      {"auto", "auto", "", 1, "標準入力"},
+      {"no setting", "", "-T", 1, "標準入力"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string env = c.charset.empty() ? "" : "KIVO_CHARSET=" + c.charset + " ";
+    // The reads made before the spool's (the program loader's) are counted
+    // in a run without faults: the spool's come after the pipe's end.
+    ShellResult counted = shell({.command = input + env + "strace -o log -e trace=read,pread64 " +
+                                            KIVO_BINARY " " + c.args + " > /dev/null",
+                                 .dir = dir.path(),
+                                 .env = {kTracedEnv}});
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    const std::string log = read_file(dir.at("log"));
+    const size_t end = log.find("read(0, \"\", ");
+    ASSERT_NE(end, std::string::npos) << log;
+    int before = 0;
+    for (size_t at = log.find("pread64("); at < end; at = log.find("pread64(", at + 1)) ++before;
+    ShellResult r = shell(
+        {.command = input + env + "strace -o /dev/null -e trace=pread64 -e inject=pread64:error=EIO:when=" +
+                    std::to_string(before + c.nth) + " " KIVO_BINARY " " + c.args,
+         .dir = dir.path(),
+         .env = {kTracedEnv}});
+    EXPECT_EQ(r.out, "");
+    // Standard error, a pipe, shows UTF-8 under utf-8.
+    const bool utf8 = c.charset == "utf-8";
+    EXPECT_EQ(without_strace_notes(r.err),
+              utf8 ? msg::cannot_open(c.name, msg::Shown::Utf8) : msg::cannot_open(sjis(c.name)));
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 // A non-blocking pipe with nothing in it yet is waited for, not taken as
 // empty; its flags stay as they were (they are shared with the writer).
 TEST(ReadErrors, NonBlockingStandardInputIsWaitedFor) {

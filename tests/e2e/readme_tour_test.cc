@@ -8,8 +8,9 @@
 // to one pseudo-terminal, and every command must end with status 0. An
 // `export` command holds for the commands after it in the same document. The
 // documents show the output without the CR of each CR LF line end (the
-// terminal does not show it either), so the CR before every LF is dropped
-// before the comparison.
+// terminal does not show it either), so the CRs before every LF are dropped
+// before the comparison (a message, written to standard error as a text
+// stream, ends in CR CR LF).
 //
 // The EXAMPLES of the manual pages run the same way, as groff renders them:
 // a line that begins with "$ " is a command, and the lines below it with the
@@ -66,7 +67,13 @@ std::vector<Step> tour_steps(const std::string& text) {
 std::string without_cr_before_lf(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    if (s[i] == '\r') {
+      const size_t after = s.find_first_not_of('\r', i);
+      if (after != std::string::npos && s[after] == '\n') {
+        i = after - 1;
+        continue;
+      }
+    }
     out += s[i];
   }
   return out;

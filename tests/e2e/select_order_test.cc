@@ -1,6 +1,7 @@
 // -s, -r and -u through the real binary: output order and inversion.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,37 @@ TEST(SelectOrder, InvertFlipsEveryRecord) {
 
 TEST(SelectOrder, InvertShowsRecordsWithoutTheAddress) {
   expect_records("", {sj("@a 1\n"), sj("@b\n"), sj("@c 3\n"), sj("@d\n")}, {"-a12", "-u"}, {1, 3});
+}
+
+// A key is a C string: what follows a NUL byte in the field is no part of
+// it. Keys that are all empty that way stay in file order under -s, and -df
+// keeps the first record of them in file order.
+TEST(SelectOrder, KeysEndAtANulByte) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string data;
+    std::vector<std::string> args;
+    std::string out;
+    std::string file_after;  // D.TXT afterwards
+  };
+  const std::string nul_keys = "@\0b\r\n@\0a\r\n"s;
+  const std::string page_marks = "\f\0-\r\n\f\r\n"s;
+  const std::string pairs = "@\0b 1\r\n@\0a 2\r\n@\0a 3\r\n"s;
+  const Case cases[] = {
+      {"bytes after the NUL", nul_keys, {"-s", "D.TXT"}, nul_keys, nul_keys},
+      {"a NUL key beside an empty one", page_marks, {"-@L", "-s", "D.TXT"}, page_marks, page_marks},
+      {"the slow scan (a key in field 2)", "@x \0b\r\n@x \0a\r\n"s, {"-a12", "-s", "D.TXT"},
+       "@x \0b\r\n@x \0a\r\n"s, "@x \0b\r\n@x \0a\r\n"s},
+      {"-s -df keeps the first in file order", pairs, {"-s", "-df", "D.TXT"}, "@\0b 1\r\n"s, pairs},
+      {"... and -o keeps it in the file", pairs, {"-s", "-df", "-o", "D.TXT"}, "", "@\0b 1\r\n"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result r = run({.files = {{"D.TXT", c.data}}, .args = c.args});
+    expect_output(r, c.out);
+    EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"D.TXT", c.file_after}}));
+  }
 }
 
 TEST(SelectOrder, SortsTheLargestTable) {

@@ -123,7 +123,7 @@ TEST(TagMode, ThirtySeventhNameEndsTheRunBeforeAnyRecordOfThatTagFile) {
 TEST(TagMode, MissingDataFileIsReportedAndTheRunGoesOn) {
   Result r = tag_run(crlf("b.dat 1\nab.dat 1\nA.DAT 2\nE.DAT 1\n"), {},
                      {{"A.DAT", kA}, {"B.DAT", kB}, {"E.DAT", crlf("no records\n")}});
-  expect_output(r, rec("A.DAT", 2) + rec("B.DAT", 1), msg::cannot_open("AB.DAT"));
+  expect_output(r, rec("A.DAT", 2) + rec("B.DAT", 1), msg::cannot_open("AB.DAT"), 1);
 }
 
 TEST(TagMode, OnlyImproperLinesWriteMessageSixForEach) {

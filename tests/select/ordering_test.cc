@@ -1,15 +1,19 @@
 // Key comparison (bytes and -kn numbers), the comb sort's gaps and order,
-// reversing and inverting.
+// keys with NUL bytes from the scan to the sort, reversing and inverting.
 #include "select/ordering.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "data/byte_stream.h"
 #include "options/options.h"
+#include "support/run_state.h"
 #include "support/text.h"
 
 namespace kivo {
@@ -242,6 +246,85 @@ TEST(CombSort, ZeroAndOneEntryStayPut) {
   sort_records(*table, 0, false);
   sort_records(*table, 1, false);
   EXPECT_EQ(order_of(*table, 2), (std::vector<int>{0, 1}));
+}
+
+// Keys are C strings: a NUL byte in the field ends the key, whatever bytes
+// follow it. Random files whose keys hold NUL bytes with other bytes after
+// them, scanned at once (the key at line 1, field 1) and by the rules (a
+// separator; a key in field 2), must leave in every slot the field up to
+// its first NUL, zero to the end; sorted (the fast sort, and the comb sort
+// that runs without its memory), in bytes and as -kn numbers, they must come
+// in the order a reference gives from those C strings alone: strcmp (or
+// the number the digits before the NUL spell), then file order.
+TEST(CStringKeys, ScanStoresAndSortOrdersTheBytesBeforeTheFirstNul) {
+  struct Form {
+    const char* what;
+    char separator;    // 0: blanks
+    bool second;       // the key is field 2 (-a12)
+    const char* bytes; // what a key is made of; "@" stands for NUL
+  };
+  const Form forms[] = {
+      {"at once", 0, false, "ab\xA1\xFF@@@"},
+      {"a separator", ',', false, "ab\xA1\xFF @@@"},
+      {"field 2", 0, true, "ab\xA1\xFF@@@"},
+      {"numbers", 0, false, "0123456789@@@@"},
+  };
+  std::mt19937 rng(2718);
+  for (const Form& form : forms) {
+    const bool numeric = std::string(form.what) == "numbers";
+    const size_t kinds = strlen(form.bytes);
+    bool nul_then_bytes = false;  // some key's NUL has bytes after it
+    for (int round = 0; round < 200; ++round) {
+      SCOPED_TRACE(testing::Message() << form.what << ", round " << round);
+      const int n = 1 + static_cast<int>(rng() % 60);
+      std::vector<std::string> keys;  // the C strings the slots must hold
+      std::string file;
+      for (int i = 0; i < n; ++i) {
+        std::string field;
+        // Four digits at most, below the 16-bit wrap; an empty field 2
+        // would let the blanks around it join.
+        const size_t length = numeric ? rng() % 5 : form.second + rng() % 12;
+        for (size_t k = 0; k < length; ++k) {
+          const char c = form.bytes[rng() % kinds];
+          field += c == '@' ? '\0' : c;
+        }
+        const size_t nul = field.find('\0');
+        nul_then_bytes = nul_then_bytes || (nul != std::string::npos && nul + 1 < field.size());
+        keys.push_back(field.substr(0, nul));
+        const std::string sep = form.separator != 0 ? std::string(1, form.separator) : " ";
+        file += form.second ? "@x" + sep + field + sep + "t\r\n" : "@" + field + sep + "t\r\n";
+        if (rng() % 3 == 0) file += "more\r\n";
+      }
+      Options options;
+      options.syntax.separator = static_cast<uint16_t>(form.separator);
+      if (form.second) options.address.address_field = 2;
+      std::unique_ptr<RecordTable> table = RecordTable::allocate();
+      InStream in = InStream::from_bytes(file);
+      ASSERT_EQ(test::scan(in, *table, options), n);
+      for (int i = 0; i < n; ++i) {
+        char stored[kKeyBytes + 2] = {};
+        memcpy(stored, keys[i].data(), keys[i].size());
+        ASSERT_EQ(std::string(table->slot(i).key, sizeof stored), std::string(stored, sizeof stored))
+            << "record " << i << " of " << testing::PrintToString(file);
+      }
+      std::vector<int> expected(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) expected[static_cast<size_t>(i)] = i;
+      std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const char* x = keys[static_cast<size_t>(a)].c_str();
+        const char* y = keys[static_cast<size_t>(b)].c_str();
+        return numeric ? atoi(x) < atoi(y) : strcmp(x, y) < 0;
+      });
+      for (bool comb : {false, true}) {
+        SCOPED_TRACE(comb ? "comb sort" : "fast sort");
+        // From the reverse of file order, so that only the keys and the
+        // offsets can put the records in place.
+        reverse_records(*table, n);
+        sort_records(*table, n, numeric, comb ? no_memory : nullptr);
+        EXPECT_EQ(order_of(*table, n), expected) << testing::PrintToString(file);
+      }
+    }
+    EXPECT_TRUE(nul_then_bytes);
+  }
 }
 
 TEST(Reverse, ExchangesFromBothEnds) {

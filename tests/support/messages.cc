@@ -62,6 +62,15 @@ std::string unconvertible_line(std::string_view name, unsigned long line, Shown 
                  {}, {}, shown);
 }
 
+std::string pipe_not_utf8(std::string_view name, unsigned long line, Shown shown) {
+  return message(concat(std::string_view("ファイル "), name, std::string_view(" の "),
+                        std::to_string(line),
+                        std::string_view(" 行目は UTF-8 ではありません(KIVO_CHARSET=utf-8 では"
+                                         "パイプは UTF-8 です。Shift-JIS のファイルは引数か < "
+                                         "で与えてください)")),
+                 {}, {}, shown);
+}
+
 std::string cannot_convert(std::string_view value, Shown shown) {
   return message("引数 ", value, " を変換できません", shown);
 }

@@ -30,6 +30,9 @@ std::string guess_under_overwrite(std::string_view value, Shown shown = Shown::S
 // `name` in UTF-8 (text, as the -D name and the word for standard input are).
 std::string unconvertible_line(std::string_view name, unsigned long line,
                                Shown shown = Shown::ShiftJis);
+// A piped standard input under KIVO_CHARSET=utf-8 whose line `line` is the
+// first that is not UTF-8; `name` as above.
+std::string pipe_not_utf8(std::string_view name, unsigned long line, Shown shown = Shown::ShiftJis);
 
 // Line `line` of the file `name` has a line end other than CR LF; an input
 // (`mend`) adds the line that tells of kivoconv --mend-line-ends.
