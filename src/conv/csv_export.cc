@@ -13,7 +13,6 @@ namespace {
 // clang-format off
 constexpr const char* kNoMatch = "\x82\xB1\x82\xCC\x83\x8C\x83R\x81[\x83h\x82\xCD\x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g\x82\xC6\x8D\x87\x82\xA2\x82\xDC\x82\xB9\x82\xF1 (CSV \x82\xA9\x82\xE7\x96\xDF\x82\xB7\x82\xC6\x93\xAF\x82\xB6\x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1)";  // the record does not match the template
 constexpr const char* kTsvCell = "\x97\xF1 \x02 \x82\xCC\x83Z\x83\x8B\x82\xC9 TAB \x82\xA9\x89\xFC\x8Ds\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (--escape \x82\xC5\x8F\x91\x82\xAF\x82\xDC\x82\xB7)";  // a TAB or line end in a TSV cell
-constexpr const char* kNotSjisHere = "\x02 \x82\xCD Shift-JIS \x82\xCC\x95\xB6\x8E\x9A\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1: \x82\xB1\x82\xB1\x82\xC5\x8F\x91\x82\xAD\x82\xCC\x82\xF0\x82\xE2\x82\xDF\x82\xDC\x82\xB7";  // not a Shift-JIS character: the export stops here
 // clang-format on
 
 }  // namespace
@@ -55,14 +54,11 @@ bool Exporter::check_cell(const rows::RecordRow& row, size_t column, std::string
   if (s_.sjis) return true;
   bool ok = true;
   check_sjis_text(table_, s_.strict, cell, [&](const CharacterFinding& f) {
-    // Bytes that are no character stop the export at this row: the rows
-    // before it may stand written already.
-    const bool stops = f.level == Level::Error && f.a == 0;
     write_finding_line(err_, {.name = row.file,
                               .line = static_cast<int64_t>(row.line),
                               .column = static_cast<int64_t>(column) + 1,
                               .level = f.level,
-                              .message = stops ? kNotSjisHere : f.message,
+                              .message = f.message,
                               .a = f.a,
                               .b = f.b,
                               .text = f.text});

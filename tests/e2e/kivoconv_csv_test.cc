@@ -23,18 +23,22 @@ Result conv(std::map<std::string, std::string> files, std::vector<std::string> a
   return run({.files = files, .args = args, .env = env, .program = kKivoconv});
 }
 
-// kivocheck finds nothing to report in a file that an import wrote.
-void expect_kivocheck_passes(const std::string& kivo_file) {
-  Result r = run({.files = {{"K.TXT", kivo_file}}, .args = {"K.TXT"}, .program = kKivocheck});
+// kivocheck finds nothing to report in a file that an import wrote
+// (`check_args`: the mark and separator it was written with).
+void expect_kivocheck_passes(const std::string& kivo_file,
+                             std::vector<std::string> check_args = {}) {
+  check_args.push_back("K.TXT");
+  Result r = run({.files = {{"K.TXT", kivo_file}}, .args = check_args, .program = kKivocheck});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
 }
 
 // An import of `files` with `args`: its output, checked by kivocheck when
 // the import passed.
-Result import(std::map<std::string, std::string> files, std::vector<std::string> args) {
+Result import(std::map<std::string, std::string> files, std::vector<std::string> args,
+              const std::vector<std::string>& check_args = {}) {
   Result r = conv(files, args);
-  if (r.status == 0) expect_kivocheck_passes(r.out);
+  if (r.status == 0) expect_kivocheck_passes(r.out, check_args);
   return r;
 }
 
@@ -314,14 +318,14 @@ TEST(ToTsv, LineEndsAndTabsRefusedUnlessEscaped) {
   expect_output(r, "all\tb\na\\tb ソ\\\\\tソ\\\\\n");
 }
 
-TEST(ToCsv, BytesThatAreNoCharactersStopTheExport) {
+TEST(ToCsv, BytesThatAreNoCharactersStopTheExportWithNothingWritten) {
   Result r = conv({{"B.TXT",
                     "@ok\r\n@a\x81\x20"
                     "b\r\n"}},
                   {"--to-csv", "--no-header", "B.TXT"});
-  expect_output(r, "ok\r\n",
+  expect_output(r, "",
                 sjis("B.TXT:2:1: error: 0x81 0x20 は Shift-JIS の文字ではありません: "
-                     "ここで書くのをやめます\n"),
+                     "何も書かずに変換をやめます\n"),
                 1);
   // Kept as they stand with --sjis.
   r = conv({{"B.TXT",
@@ -373,6 +377,35 @@ TEST(CsvBothWays, TheLibraryThroughItsTemplateAndBack) {
   args.push_back("L.CSV");
   Result back = import({{"L.CSV", out.out}, {"t.txt", layout}}, args);
   expect_output(back, lib);
+}
+
+}  // namespace
+}  // namespace kivo::test
+
+namespace kivo::test {
+namespace {
+
+TEST(CsvSelection, KivosSelectionWordsChooseTheRecords) {
+  const std::map<std::string, std::string> files = {{"S.TXT", sj("@b 2\n@a 1\n@c 3\n")}};
+  Result r = conv(files, {"--to-csv", "--no-header", "--column", "k=1.1", "-s", "S.TXT"});
+  expect_output(r, "a\r\nb\r\nc\r\n");
+  r = conv(files, {"--to-csv", "--column", "k=1.1", "--column", "n=@record", "-k", "c", "S.TXT"});
+  expect_output(r, "k,n\r\nc,2\r\n");
+  // The imports take only the mark and the separator.
+  r = conv({{"a.csv", "a\nx\n"}}, {"--from-csv", "-k", "x", "a.csv"});
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST(CsvSelection, AnotherMarkAndSeparatorBothWays) {
+  const std::string data = sj("#x,y z\nL,1,,3\n#w\nL,,2\n");
+  const std::string layout = "{a},{b}\nL,{c},{d},{e}\n";
+  const std::map<std::string, std::string> files = {{"D.TXT", data}, {"t.txt", layout}};
+  Result out = conv(files, {"--to-csv", "-@", "#", "-,", ",", "--template", "t.txt", "D.TXT"});
+  expect_output(out, "a,b,c,d,e\r\nx,y z,1,,3\r\nw,,,2,\r\n");
+  Result back = import({{"in.csv", out.out}, {"t.txt", layout}},
+                       {"--from-csv", "-@", "#", "-,", ",", "--template", "t.txt", "in.csv"},
+                       {"-@", "#", "-,", ","});
+  expect_output(back, data);
 }
 
 }  // namespace
