@@ -4,10 +4,10 @@
 
 #include "conv/recode.h"
 #include "data/line_fields.h"
+#include "edge/json_text.h"
 #include "edge/tool_messages.h"
 #include "rows/row_messages.h"
 #include "text/conversion.h"
-#include "text/json.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 
@@ -94,7 +94,7 @@ void JsonlWriter::append_text(std::string_view sjis, uint32_t* starts) {
   for (size_t i = 0; i < n;) {
     const uint8_t b = p[i];
     if (starts != nullptr) starts[i] = static_cast<uint32_t>(base + static_cast<size_t>(o - out));
-    if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+    if (b < 0x80 && !json_needs_escape(b)) {
       *o++ = static_cast<char>(b);
       ++i;
       continue;
@@ -139,7 +139,7 @@ bool JsonlWriter::input(const rows::InputHeader& h) {
   mark_width_ = static_cast<int64_t>(h.mark.size());
   separator_ = h.separator;
   file_json_.clear();
-  append_json_name(h.file, &file_json_);
+  append_json_string(&file_json_, name_text(h.file));
   json_.assign("{\"file\":");
   json_.append(file_json_);
   json_.append(",\"mark\":\"");

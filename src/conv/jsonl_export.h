@@ -7,7 +7,7 @@
 // with the text of each line without its line end (line 1 without the
 // mark) and the fields of each line by kivo's field rule. Texts are turned
 // from Shift-JIS into UTF-8 by the code page 932 table and written by our
-// own JSON escaper; file names by the one rule of text/json.h.
+// own JSON escaper; file names by the one rule of edge/json_text.h.
 //
 // Bytes that are no Shift-JIS character are refused at their place (an
 // error finding; the run then writes nothing), a character of two forms is

@@ -126,10 +126,10 @@ TEST(KivoconvJsonl, MarksAndSeparatorsAreKivos) {
   for (const auto& sel : selections) expect_kivos_records(data, sel);
   expect_output(conv({{"D", data}}, {"--to-jsonl", "-@", "%", "-,", ",", "-s", "D"}),
                 "{\"file\":\"D\",\"mark\":\"%\",\"separator\":\",\",\"comments\":[]}\n"
-                "{\"file\":\"D\",\"record\":0,\"line\":1,\"lines\":[\"a,2\\tq\"],"
-                "\"fields\":[[\"a\",\"2\\tq\"]]}\n"
-                "{\"file\":\"D\",\"record\":1,\"line\":2,\"lines\":[\"b,1\\tp\",\"x\"],"
-                "\"fields\":[[\"b\",\"1\\tp\"],[\"x\"]]}\n");
+                "{\"file\":\"D\",\"record\":0,\"line\":1,\"lines\":[\"a,2\\u0009q\"],"
+                "\"fields\":[[\"a\",\"2\\u0009q\"]]}\n"
+                "{\"file\":\"D\",\"record\":1,\"line\":2,\"lines\":[\"b,1\\u0009p\",\"x\"],"
+                "\"fields\":[[\"b\",\"1\\u0009p\"],[\"x\"]]}\n");
 }
 
 // Each record keeps its own number and line however the selection orders
@@ -444,6 +444,25 @@ TEST(KivoconvJsonl, StandardInputUnderEachCharset) {
   // A UTF-8 pipe with a character without a Shift-JIS form.
   expect_output(conv({}, {"--to-jsonl"}, "@a\n\xF0\x9F\x98\x80\n", Stdin::Pipe, {"KIVO_CHARSET=utf-8"}),
                 "", concat(sjis("標準入力"), ":2:1: error: ", sjis("Shift-JIS の形がない文字があります" + kStop), "\n"), 1);
+}
+
+// File names by the one rule: UTF-8 as it is, else code page 932, else
+// escaped.
+TEST(KivoconvJsonl, FileNamesAreTextByTheOneRule) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"\xE3\x81\x82.txt", "\xE3\x81\x82.TXT"},
+      {"\x83\x5C.txt", "\xE3\x82\xBD.TXT"},
+      {"a\x80\\b", "A\\\\x80\\\\\\\\B"},
+  };
+  for (const Case& c : cases) {
+    const Result r = conv({{c.name, "@a\r\n"}}, {"--to-jsonl", c.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find(',')), "{\"file\":\"" + c.shown + "\"") << c.name;
+  }
 }
 
 TEST(KivoconvJsonl, SelectionWordsBelongToTheModesThatSelect) {
