@@ -374,7 +374,7 @@ int from_jsonl(const ConvOptions& o, int argc, char** argv, OutStream& err) {
     return 2;
   }
   return write_checked(o, argc, argv, err, [&](OutStream& out) {
-    return import_jsonl(file_arguments(o, argc, argv), *table, out, err);
+    return import_jsonl(file_arguments(o, argc, argv), *table, o.strict, out, err);
   });
 }
 

@@ -6,7 +6,6 @@
 #include "data/line_fields.h"
 #include "edge/json_text.h"
 #include "edge/tool_messages.h"
-#include "rows/row_messages.h"
 #include "text/conversion.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
@@ -66,16 +65,8 @@ std::unique_ptr<JsonlWriter> JsonlWriter::open(const Cp932Table& table, bool str
 // from `column` on.
 void JsonlWriter::check(std::string_view sjis, uint64_t line, int64_t column) {
   check_sjis_text(table_, strict_, sjis, [&](const CharacterFinding& f) {
-    if (f.level == Level::Error) refused_ = true;
-    if (++findings_ > kListed) return;
-    write_finding_line(err_, {.name = name_,
-                              .line = static_cast<int64_t>(line),
-                              .column = column + static_cast<int64_t>(f.offset),
-                              .level = f.level,
-                              .message = f.message,
-                              .a = f.a,
-                              .b = f.b,
-                              .text = f.text});
+    report_->add({static_cast<int64_t>(line), column + static_cast<int64_t>(f.offset)}, f.level,
+                 f.message, f.a, f.b, f.text);
   });
 }
 
@@ -126,9 +117,11 @@ void JsonlWriter::append_string(std::string_view sjis, uint64_t line, int64_t co
 }
 
 void JsonlWriter::end_input() {
-  if (findings_ > kListed) rows::report_more_places(err_, "kivoconv", name_, findings_ - kListed);
+  if (report_) {
+    report_->finish();
+    refused_ = refused_ || report_->refused();
+  }
   err_.flush();
-  findings_ = 0;
 }
 
 void JsonlWriter::finish() { end_input(); }
@@ -136,6 +129,7 @@ void JsonlWriter::finish() { end_input(); }
 bool JsonlWriter::input(const rows::InputHeader& h) {
   end_input();
   name_ = h.file;
+  report_ = std::make_unique<Report>(err_, name_);
   mark_width_ = static_cast<int64_t>(h.mark.size());
   separator_ = h.separator;
   file_json_.clear();
