@@ -351,6 +351,11 @@ int to_jsonl(const ConvOptions& o, int argc, char** argv, CharsetRule& charset, 
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;
   }
+  // (A mark that cannot split lines is refused by the selection, in its own words.)
+  if (rows::mark_splits_lines(o.selection.syntax.record_mark) &&
+      !JsonlWriter::syntax_is_text(*table, o.selection.syntax, err)) {
+    return 1;
+  }
   return write_checked(o, argc, argv, err, [&](OutStream& out) {
     std::unique_ptr<JsonlWriter> writer = JsonlWriter::open(*table, o.strict, out, err);
     if (!writer) {

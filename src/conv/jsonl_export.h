@@ -23,6 +23,7 @@
 
 #include "conv/finding_report.h"
 #include "data/byte_stream.h"
+#include "data/record_syntax.h"
 #include "rows/selection.h"
 #include "text/cp932_table.h"
 
@@ -33,6 +34,10 @@ class JsonlWriter final : public rows::RowSink {
   // Null when the C library cannot convert code page 932.
   static std::unique_ptr<JsonlWriter> open(const Cp932Table& table, bool strict, OutStream& out,
                                            OutStream& err);
+
+  // Can the mark and the separator be written as JSON text (whole
+  // Shift-JIS characters)? Says why not to `err` when they cannot.
+  static bool syntax_is_text(const Cp932Table& table, const RecordSyntax& syntax, OutStream& err);
 
   bool input(const rows::InputHeader& header) override;
   bool record(const rows::RecordRow& row) override;

@@ -308,6 +308,18 @@ TEST(KivoconvJsonl, ToJsonlRefusesWhatItCannotWriteExactlyAndWritesNothing) {
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, 1) << c.what;
   }
+  // A mark or a separator that JSON cannot hold as text.
+  for (const std::vector<std::string>& syntax :
+       {std::vector<std::string>{"-@", "\x80"}, {"-,", "\x82\x20"}}) {
+    std::vector<std::string> args = {"--to-jsonl"};
+    args.insert(args.end(), syntax.begin(), syntax.end());
+    args.push_back("F");
+    const std::string mark = syntax[0] == "-@" ? syntax[1] : "@";
+    expect_output(conv({{"F", "@a\r\n"}}, args), "",
+                  concat("kivoconv: ", sjis("記録の印 "), mark,
+                         sjis(" か区切りの文字が Shift-JIS の文字ではないので、JSON に書けません\n")),
+                  1);
+  }
   // A mark that ends inside a double-byte character.
   expect_output(conv({{"F", "@a\r\n"}}, {"--to-jsonl", "-@", "\x82", "F"}), "",
                 concat("kivoconv: ", sjis("記録の印 "), "\x82",
