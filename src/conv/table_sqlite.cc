@@ -221,7 +221,6 @@ SqliteFailure check_sqlite_names(const SqliteTarget& t) {
   const std::string fts = fts_name(t.table);
   for (size_t i = 0; i < t.columns.size(); ++i) {
     const std::string& c = t.columns[i];
-    if (c.empty()) return refusal(SqliteProblem::ColumnEmpty, c);
     bool reserved = same_name(c, fts);
     for (std::string_view r : kReservedColumns) reserved = reserved || same_name(c, r);
     if (reserved) return refusal(SqliteProblem::ColumnReserved, c);

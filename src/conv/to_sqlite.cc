@@ -29,7 +29,6 @@ constexpr int kMostRefusals = 10;
 constexpr const char* kColumn = "\x97\xF1\x96\xBC ";  // "column name "
 constexpr const char* kReserved = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1: file, record, line, rowid, rank \x82\xC6\x91S\x95\xB6\x8C\x9F\x8D\xF5\x82\xCC\x95\x5C\x82\xCC\x96\xBC\x91O\x82\xCD\x81" "A\x82\xB1\x82\xCC\x95\x5C\x82\xCC\x82\xE0\x82\xCC\x82\xC5\x82\xB7";  // cannot be used: the table's own names
 constexpr const char* kTwice = " \x82\xAA 2 \x93x\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (ASCII \x82\xCC\x91\xE5\x95\xB6\x8E\x9A\x82\xC6\x8F\xAC\x95\xB6\x8E\x9A\x82\xCD\x8B\xE6\x95\xCA\x82\xB3\x82\xEA\x82\xDC\x82\xB9\x82\xF1)";  // stands twice (ASCII case ignored)
-constexpr const char* kUnnamed = "\x96\xBC\x91O\x82\xCC\x82\xC8\x82\xA2\x97\xF1\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7";  // a column without a name
 constexpr const char* kTableName = "\x95\x5C\x82\xCC\x96\xBC\x91O ";  // "table name "
 constexpr const char* kTableReserved = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1 (\x8B\xF3\x82\xCC\x96\xBC\x91O\x82\xC6 sqlite_ \x82\xC5\x8En\x82\xDC\x82\xE9\x96\xBC\x91O\x82\xCD SQLite \x82\xCC\x82\xE0\x82\xCC\x82\xC5\x82\xB7)";  // cannot be used (SQLite's)
 constexpr const char* kDatabase = "\x83" "f\x81\x5B\x83\x5E\x83x\x81\x5B\x83X ";  // "database "
@@ -141,8 +140,6 @@ void report_failure(OutStream& err, const SqliteFailure& f, std::string_view dat
       return say(err, {{kColumn}, {name}, {kReserved}});
     case SqliteProblem::ColumnTwice:
       return say(err, {{kColumn}, {name}, {kTwice}});
-    case SqliteProblem::ColumnEmpty:
-      return say(err, {{kUnnamed}});
     case SqliteProblem::TableReserved:
       return say(err, {{kTableName}, {name}, {kTableReserved}});
     case SqliteProblem::TableExists:

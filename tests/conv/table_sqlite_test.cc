@@ -109,7 +109,6 @@ TEST(SqliteExport, NamesRefusedBeforeAnythingIsOpened) {
       {"t", {"rank"}, SqliteProblem::ColumnReserved, "rank"},
       {"t", {"T_FTS"}, SqliteProblem::ColumnReserved, "T_FTS"},
       {"t", {"名前", "Name", "NAME"}, SqliteProblem::ColumnTwice, "NAME"},
-      {"t", {"a", ""}, SqliteProblem::ColumnEmpty, ""},
       {"SQLITE_x", {"a"}, SqliteProblem::TableReserved, "SQLITE_x"},
       {"", {"a"}, SqliteProblem::TableReserved, ""},
   };
@@ -121,7 +120,9 @@ TEST(SqliteExport, NamesRefusedBeforeAnythingIsOpened) {
     EXPECT_EQ(f.name, c.name);
   }
   // Full-width letters differ for SQLite; so do names that only look alike.
-  EXPECT_EQ(check_sqlite_names({dir.at("db"), "t", {"ａ", "Ａ", "a\"b", "a'b"}}).problem,
+  // An empty name (the default column of lines that begin with a blank) is
+  // one SQLite takes.
+  EXPECT_EQ(check_sqlite_names({dir.at("db"), "t", {"ａ", "Ａ", "a\"b", "a'b", ""}}).problem,
             SqliteProblem::None);
   EXPECT_TRUE(test::folder_entries(dir.path()).empty());
 }

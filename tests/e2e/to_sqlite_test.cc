@@ -122,6 +122,22 @@ TEST(ToSqlite, PythonReadsEveryRowWithNullApartFromEmpty) {
   EXPECT_EQ(r.out, "[('G.TXT', 0, 1, 'a', ''), ('G.TXT', 1, 3, 'b', None)]\n");
 }
 
+TEST(ToSqlite, DefaultColumnsAreTheFieldsOfLineOneAndTheLabels) {
+  NEED_READERS();
+  Folder f;
+  // A line that begins with a blank has the empty label: a column named "".
+  write_file(f.dir().at("h.txt"), sj("@a b\n c d\n注記 x y\n@e\n注記 z\n注記 w\n"));
+  ShellResult r = f.sh("kivoconv --to-sqlite h.db h.txt");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(f.sql("h.db", "SELECT group_concat(quote(name)) FROM pragma_table_info('H')"),
+            "'file','record','line','1.1','1.2','','注記'\n");
+  EXPECT_EQ(f.sql("h.db", "SELECT quote(file), record, line, quote(\"1.1\"), quote(\"1.2\"), "
+                          "quote(\"\"), quote(注記) FROM H"),
+            "'H.TXT'|0|1|'a'|'b'|'c d'|'x y'\n"
+            "'H.TXT'|1|4|'e'|NULL|NULL|'z\nw'\n");
+}
+
 TEST(ToSqlite, MatchFindsThreeCharactersThroughTheFullTextTableAndLikeFindsTwo) {
   NEED_READERS();
   Folder f;
