@@ -11,11 +11,11 @@
 #include "conv/recode.h"
 #include "conv/table_sqlite.h"
 #include "data/byte_stream.h"
+#include "edge/json_text.h"
 #include "edge/tool_messages.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
 #include "text/names.h"
-#include "text/utf8.h"
 
 namespace kivo {
 
@@ -94,30 +94,6 @@ class Utf8Text {
   std::unique_ptr<TextConverter> to_utf8_;
 };
 
-// A name of a file as a value of the `file` column: UTF-8 when it is UTF-8,
-// else its Shift-JIS read as code page 932; else each byte that is neither
-// as "\xHH".
-std::string file_value(std::string_view name, Utf8Text& text) {
-  const auto* p = reinterpret_cast<const uint8_t*>(name.data());
-  size_t i = 0;
-  uint32_t cp;
-  for (int n; i < name.size() && (n = decode_utf8(p + i, name.size() - i, &cp)) > 0;) i += n;
-  if (i == name.size()) return std::string(name);
-  std::string out;
-  if (text.convert(name, &out)) return out;
-  out.clear();
-  for (unsigned char c : name) {
-    char buf[8];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
 // The table's name when --table gives none: the base name of the one data
 // file as kivo shows it (upper-cased), without its last extension.
 std::string default_table(const char* file) {
@@ -169,7 +145,7 @@ class TableSink : public rows::RowSink {
   bool input(const rows::InputHeader& header) override {
     separator_ = header.separator;
     mark_size_ = header.mark.size();
-    file_ = file_value(header.file, text_);
+    file_ = name_text(header.file);
     return true;
   }
 
@@ -288,10 +264,10 @@ int export_to_sqlite(const SqliteRequest& request, const rows::SelectionInputs& 
   target.fts = request.fts;
   const std::string typed =
       request.table != nullptr ? request.table : default_table(inputs.files[0]);
-  target.table = file_value(typed, text);
+  target.table = name_text(typed);
   for (const rows::Column& c : columns) {
     std::string name;
-    if (!text.convert(c.name, &name)) name = file_value(c.name, text);
+    if (!text.convert(c.name, &name)) name = name_text(c.name);
     target.columns.push_back(std::move(name));
   }
   SqliteFailure failure = check_sqlite_names(target);

@@ -83,7 +83,9 @@ const std::string kExport = exporting();
 TEST(ToSqlite, TableHoldsTheRecordsKivoSelectsInItsOrder) {
   NEED_READERS();
   Folder f;
-  for (const std::string selection : {""}) {
+  for (const std::string selection :
+       {"", "-K 漱石", "-k こ", "-s", "-s -r", "-a12 -k 芥川", "-a12 -k 芥川 -u", "-a12 -dl",
+        "-a14 -kn -s", "-a12 -df -s", "-K 岩波 -r"}) {
     SCOPED_TRACE(selection);
     f.sh("rm -f lib.db");
     ShellResult r = f.sh("kivoconv --to-sqlite lib.db " + selection + " library.txt");
