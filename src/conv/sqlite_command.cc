@@ -78,8 +78,8 @@ int run_sqlite_command(const ConvOptions& options, int argc, char** argv, Charse
   if (status != 0) return status;
   rows::SelectionInputs inputs{options.selection, options.stdin_name, {}, kProgram};
   for (int i = options.first_file; i < argc; ++i) inputs.files.push_back(argv[i]);
-  const SqliteRequest request{options.sqlite.database, options.sqlite.table,
-                              options.sqlite.replace, options.sqlite.fts, options.strict};
+  const SqliteRequest request{options.sqlite.database, options.sqlite.table, options.sqlite.replace,
+                              options.sqlite.fts, options.strict};
   return export_to_sqlite(request, inputs, std::move(columns), charset, err);
 }
 

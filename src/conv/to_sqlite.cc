@@ -123,11 +123,11 @@ void report_failure(OutStream& err, const SqliteFailure& f, std::string_view dat
     case SqliteProblem::TableNotOurs:
       return say(err, {{kDatabase}, bytes(database), {kOf}, {name}, {kNotOurs}});
     case SqliteProblem::TableInUse:
-      return say(err, {{kDatabase}, bytes(database), {kTableOf}, {name}, {kUsedBy}, {other},
-                       {kInUse}});
+      return say(err,
+                 {{kDatabase}, bytes(database), {kTableOf}, {name}, {kUsedBy}, {other}, {kInUse}});
     case SqliteProblem::Database:
-      return say(err, {{kDatabase}, bytes(database), {kCannotWrite}, bytes(f.detail),
-                       {kNothingChanged}});
+      return say(
+          err, {{kDatabase}, bytes(database), {kCannotWrite}, bytes(f.detail), {kNothingChanged}});
     case SqliteProblem::Placement:
       if (f.error == EEXIST) return say(err, {{kDatabase}, bytes(database), {kAppeared}});
       return say(err, {{kDatabase}, bytes(database), {kCannotPlace}});
@@ -184,15 +184,15 @@ class TableSink : public rows::RowSink {
       const int64_t column = 1 + static_cast<int64_t>(i == 0 ? mark_size_ : 0);
       ok = check_sjis_text(table_, request_.strict, row.lines[i],
                            [&](const CharacterFinding& f) {
-                             write_finding_line(err_, {.name = row.file,
-                                                       .line = line,
-                                                       .column = column +
-                                                                 static_cast<int64_t>(f.offset),
-                                                       .level = f.level,
-                                                       .message = f.message,
-                                                       .a = f.a,
-                                                       .b = f.b,
-                                                       .text = f.text});
+                             write_finding_line(err_,
+                                                {.name = row.file,
+                                                 .line = line,
+                                                 .column = column + static_cast<int64_t>(f.offset),
+                                                 .level = f.level,
+                                                 .message = f.message,
+                                                 .a = f.a,
+                                                 .b = f.b,
+                                                 .text = f.text});
                              if (f.level == Level::Error) ++refusals_;
                            }) &&
            ok;
