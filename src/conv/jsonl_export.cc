@@ -68,14 +68,7 @@ void JsonlWriter::check(std::string_view sjis, uint64_t line, int64_t column) {
   check_sjis_text(table_, strict_, sjis, [&](const CharacterFinding& f) {
     if (f.level == Level::Error) refused_ = true;
     if (++findings_ > kListed) return;
-    write_finding_line(err_, {.name = name_,
-                              .line = static_cast<int64_t>(line),
-                              .column = column + static_cast<int64_t>(f.offset),
-                              .level = f.level,
-                              .message = f.message,
-                              .a = f.a,
-                              .b = f.b,
-                              .text = f.text});
+    write_character_finding(err_, name_, static_cast<int64_t>(line), column, f);
   });
 }
 

@@ -353,6 +353,18 @@ bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text
   return ok;
 }
 
+void write_character_finding(OutStream& err, std::string_view name, int64_t line, int64_t column,
+                             const CharacterFinding& f) {
+  write_finding_line(err, {.name = name,
+                           .line = line,
+                           .column = column + static_cast<int64_t>(f.offset),
+                           .level = f.level,
+                           .message = f.message,
+                           .a = f.a,
+                           .b = f.b,
+                           .text = f.text});
+}
+
 bool check_conversion(const Recoding& r, InStream& in, std::string_view name, OutStream& err,
                       bool* read_failed) {
   *read_failed = false;

@@ -59,6 +59,11 @@ struct CharacterFinding {
 bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text,
                      const std::function<void(const CharacterFinding&)>& found);
 
+// Writes `f`, found in a text that stands on line `line` of the file shown as
+// `name` from column `column` on, as a finding line.
+void write_character_finding(OutStream& err, std::string_view name, int64_t line, int64_t column,
+                             const CharacterFinding& f);
+
 // The check. Writes its findings about the file shown as `name` to `err`.
 // Returns true iff nothing refuses the conversion; sets *read_failed when a
 // read failed (the result then says nothing).

@@ -184,15 +184,7 @@ class TableSink : public rows::RowSink {
       const int64_t column = 1 + static_cast<int64_t>(i == 0 ? mark_size_ : 0);
       ok = check_sjis_text(table_, request_.strict, row.lines[i],
                            [&](const CharacterFinding& f) {
-                             write_finding_line(err_,
-                                                {.name = row.file,
-                                                 .line = line,
-                                                 .column = column + static_cast<int64_t>(f.offset),
-                                                 .level = f.level,
-                                                 .message = f.message,
-                                                 .a = f.a,
-                                                 .b = f.b,
-                                                 .text = f.text});
+                             write_character_finding(err_, row.file, line, column, f);
                              if (f.level == Level::Error) ++refusals_;
                            }) &&
            ok;
