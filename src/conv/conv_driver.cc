@@ -39,6 +39,8 @@ constexpr const char* kUsage[] = {
     "          kivoconv --to-utf8 [--crlf] [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --mend-line-ends [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --to-sqlite <db> [--table <t>] [--replace] [--fts] [--strict] [--template <f> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --to-jsonl [--strict] [<\x91I\x91\xF0>] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --from-jsonl [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     " --to-kivo\tUTF-8 (LF \x82\xA9 CR LF) \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // UTF-8 to a kivo file
     " --to-utf8\tkivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xA9\x82\xE7 UTF-8 (LF) \x82\xD6\n",  // a kivo file to UTF-8
     " --crlf\t\t(--to-utf8) CR LF \x82\xF0\x8E" "c\x82\xB7\n",  // keep CR LF
@@ -51,6 +53,10 @@ constexpr const char* kUsage[] = {
     " --table <t>\t(--to-sqlite) \x95\x5C\x82\xCC\x96\xBC\x91O (\x83" "f\x83t\x83H\x83\x8B\x83g: \x83t\x83@\x83" "C\x83\x8B\x82\xCC\x96\xBC\x91O)\n",  // the table's name
     " --replace\t(--to-sqlite) kivoconv \x82\xAA\x8D\xEC\x82\xC1\x82\xBD\x95\x5C\x82\xF0\x8D\xEC\x82\xE8\x92\xBC\x82\xB7\n",  // make kivoconv's table again
     " --fts\t\t(--to-sqlite) \x91S\x95\xB6\x8C\x9F\x8D\xF5\x82\xCC\x95\x5C <t>_fts \x82\xE0\x8D\xEC\x82\xE9\n",  // the full-text table too
+    // --to-jsonl, --from-jsonl
+    " --to-jsonl\t\x91I\x82\xF1\x82\xBE\x83\x8C\x83R\x81[\x83h\x82\xF0 JSON Lines (UTF-8) \x82\xC9\n",  // the selected records as JSON Lines
+    " --from-jsonl\tJSON Lines \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // JSON Lines to a kivo file
+    " <\x91I\x91\xF0>\t\t(--to-jsonl, --to-sqlite) kivo \x82\xCC -a -k -kn -kw -K -s -r -u -dl -df -@ -@L -, -,I -c -D\n",  // the selection: kivo's words
     " --template <f>\t\x97\xF1\x82\xCC\x95\xC0\x82\xD1\x82\xF0\x8F\x91\x82\xA2\x82\xBD\x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g\n",  // a template of the columns
     " --column <\x96\xBC\x91O>=<\x94\xD4\x92n>\t\x97\xF1 1 \x82\xC2 (\x82\xAD\x82\xE8\x95\xD4\x82\xB9\x82\xDC\x82\xB7)\n",  // one column, repeatable
     " -h, --help\t\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\n",  // this message
@@ -368,7 +374,7 @@ int from_jsonl(const ConvOptions& o, int argc, char** argv, OutStream& err) {
     return 2;
   }
   return write_checked(o, argc, argv, err, [&](OutStream& out) {
-    return import_jsonl(file_arguments(o, argc, argv), *table, out, err);
+    return import_jsonl(file_arguments(o, argc, argv), *table, o.strict, out, err);
   });
 }
 

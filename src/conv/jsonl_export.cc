@@ -4,10 +4,9 @@
 
 #include "conv/recode.h"
 #include "data/line_fields.h"
+#include "edge/json_text.h"
 #include "edge/tool_messages.h"
-#include "rows/row_messages.h"
 #include "text/conversion.h"
-#include "text/json.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 
@@ -66,9 +65,8 @@ std::unique_ptr<JsonlWriter> JsonlWriter::open(const Cp932Table& table, bool str
 // from `column` on.
 void JsonlWriter::check(std::string_view sjis, uint64_t line, int64_t column) {
   check_sjis_text(table_, strict_, sjis, [&](const CharacterFinding& f) {
-    if (f.level == Level::Error) refused_ = true;
-    if (++findings_ > kListed) return;
-    write_character_finding(err_, name_, static_cast<int64_t>(line), column, f);
+    report_->add({static_cast<int64_t>(line), column + static_cast<int64_t>(f.offset)}, f.level,
+                 f.message, f.a, f.b, f.text);
   });
 }
 
@@ -87,7 +85,7 @@ void JsonlWriter::append_text(std::string_view sjis, uint32_t* starts) {
   for (size_t i = 0; i < n;) {
     const uint8_t b = p[i];
     if (starts != nullptr) starts[i] = static_cast<uint32_t>(base + static_cast<size_t>(o - out));
-    if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+    if (b < 0x80 && !json_needs_escape(b)) {
       *o++ = static_cast<char>(b);
       ++i;
       continue;
@@ -119,9 +117,11 @@ void JsonlWriter::append_string(std::string_view sjis, uint64_t line, int64_t co
 }
 
 void JsonlWriter::end_input() {
-  if (findings_ > kListed) rows::report_more_places(err_, "kivoconv", name_, findings_ - kListed);
+  if (report_) {
+    report_->finish();
+    refused_ = refused_ || report_->refused();
+  }
   err_.flush();
-  findings_ = 0;
 }
 
 void JsonlWriter::finish() { end_input(); }
@@ -129,10 +129,11 @@ void JsonlWriter::finish() { end_input(); }
 bool JsonlWriter::input(const rows::InputHeader& h) {
   end_input();
   name_ = h.file;
+  report_ = std::make_unique<Report>(err_, name_);
   mark_width_ = static_cast<int64_t>(h.mark.size());
   separator_ = h.separator;
   file_json_.clear();
-  append_json_name(h.file, &file_json_);
+  append_json_string(&file_json_, name_text(h.file));
   json_.assign("{\"file\":");
   json_.append(file_json_);
   json_.append(",\"mark\":\"");

@@ -7,13 +7,12 @@
 // with the text of each line without its line end (line 1 without the
 // mark) and the fields of each line by kivo's field rule. Texts are turned
 // from Shift-JIS into UTF-8 by the code page 932 table and written by our
-// own JSON escaper; file names by the one rule of text/json.h.
+// own JSON escaper; file names by the one rule of edge/json_text.h.
 //
 // Bytes that are no Shift-JIS character are refused at their place (an
 // error finding; the run then writes nothing), a character of two forms is
 // a warning (an error under --strict), a user-defined character a note, as
-// --to-utf8 says them. Up to kListed findings are listed for an input, then
-// the number of the others.
+// --to-utf8 says them, listed as kivoconv lists its findings (Report).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conv/finding_report.h"
 #include "data/byte_stream.h"
 #include "rows/selection.h"
 #include "text/cp932_table.h"
@@ -30,8 +30,6 @@ namespace kivo {
 
 class JsonlWriter final : public rows::RowSink {
  public:
-  static constexpr int kListed = 10;
-
   // Null when the C library cannot convert code page 932.
   static std::unique_ptr<JsonlWriter> open(const Cp932Table& table, bool strict, OutStream& out,
                                            OutStream& err);
@@ -40,7 +38,7 @@ class JsonlWriter final : public rows::RowSink {
   bool record(const rows::RecordRow& row) override;
   // Ends the last input's findings (its count of those not listed).
   void finish();
-  // Some text was refused: nothing may be written.
+  // Some text was refused: nothing may be written. REQUIRES: finish().
   bool refused() const { return refused_; }
 
   ~JsonlWriter();
@@ -67,7 +65,7 @@ class JsonlWriter final : public rows::RowSink {
   std::string json_;               // the object being made
   std::vector<std::string_view> fields_;
   std::vector<uint32_t> starts_;  // see record()
-  int64_t findings_ = 0;           // of the input, listed or not
+  std::unique_ptr<Report> report_;  // the findings of the input
   bool refused_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "conv/finding_report.h"
 #include "conv/recode.h"
 #include "conv/table_sqlite.h"
 #include "data/byte_stream.h"
@@ -22,8 +23,6 @@ namespace kivo {
 namespace {
 
 constexpr std::string_view kProgram = "kivoconv";
-// Refused characters are reported up to this many; then the export stops.
-constexpr int kMostRefusals = 10;
 
 // clang-format off
 constexpr const char* kColumn = "\x97\xF1\x96\xBC ";  // "column name "
@@ -143,6 +142,9 @@ class TableSink : public rows::RowSink {
       : request_(request), table_(table), text_(text), columns_(columns), out_(out), err_(err) {}
 
   bool input(const rows::InputHeader& header) override {
+    finish();
+    shown_ = header.file;
+    report_ = std::make_unique<Report>(err_, shown_);
     separator_ = header.separator;
     mark_size_ = header.mark.size();
     file_ = name_text(header.file);
@@ -150,8 +152,8 @@ class TableSink : public rows::RowSink {
   }
 
   bool record(const rows::RecordRow& row) override {
-    if (!check(row)) return refusals_ < kMostRefusals;
-    if (refusals_ > 0) return true;  // nothing more is added; the check goes on
+    check(row);
+    if (refused_ || report_->refused()) return true;  // nothing more is added; the check goes on
     rows::row_cells(row, separator_, columns_, &cells_);
     values_.resize(cells_.size());
     sql_cells_.resize(cells_.size());
@@ -161,8 +163,8 @@ class TableSink : public rows::RowSink {
         continue;
       }
       if (!text_.convert(cells_[i].text, &values_[i])) {
-        ++refusals_;
-        return refusals_ < kMostRefusals;
+        refused_ = true;  // a byte the check let through: never so
+        return true;
       }
       sql_cells_[i] = values_[i];
     }
@@ -171,26 +173,30 @@ class TableSink : public rows::RowSink {
     return false;
   }
 
-  int refusals() const { return refusals_; }
+  // The findings of the last input are complete: their counts are written.
+  void finish() {
+    if (!report_) return;
+    report_->finish();
+    err_.flush();
+    refused_ = refused_ || report_->refused();
+    report_.reset();
+  }
+
+  bool refused() const { return refused_; }
   bool failed() const { return failed_; }
   const SqliteFailure& failure() const { return failure_; }
 
  private:
   // The text of every line of the record, as --to-utf8 checks a file.
-  bool check(const rows::RecordRow& row) {
-    bool ok = true;
+  void check(const rows::RecordRow& row) {
     for (size_t i = 0; i < row.lines.size(); ++i) {
       const int64_t line = static_cast<int64_t>(row.line + i);
       const int64_t column = 1 + static_cast<int64_t>(i == 0 ? mark_size_ : 0);
-      ok = check_sjis_text(table_, request_.strict, row.lines[i],
-                           [&](const CharacterFinding& f) {
-                             write_character_finding(err_, row.file, line, column, f);
-                             if (f.level == Level::Error) ++refusals_;
-                           }) &&
-           ok;
+      check_sjis_text(table_, request_.strict, row.lines[i], [&](const CharacterFinding& f) {
+        report_->add({line, column + static_cast<int64_t>(f.offset)}, f.level, f.message, f.a,
+                     f.b, f.text);
+      });
     }
-    err_.flush();
-    return ok && refusals_ == 0;
   }
 
   const SqliteRequest& request_;
@@ -205,7 +211,9 @@ class TableSink : public rows::RowSink {
   std::vector<rows::Cell> cells_;
   std::vector<std::string> values_;
   std::vector<SqliteCell> sql_cells_;
-  int refusals_ = 0;
+  std::string shown_;               // the input's name as its findings show it
+  std::unique_ptr<Report> report_;  // the findings of the input
+  bool refused_ = false;            // an input had an error
   bool failed_ = false;
   SqliteFailure failure_;
 };
@@ -276,12 +284,13 @@ int export_to_sqlite(const SqliteRequest& request, const rows::SelectionInputs& 
   }
   TableSink sink(request, *table, text, columns, out, err);
   const rows::SelectionEnd end = rows::select_rows(inputs, charset, err, sink);
+  sink.finish();
   if (sink.failed()) {
     out.abandon();
     report_failure(err, sink.failure(), request.database, text, *to_sjis);
     return 2;
   }
-  if (end != rows::SelectionEnd::Done || sink.refusals() > 0) {
+  if (end != rows::SelectionEnd::Done || sink.refused()) {
     out.abandon();
     return end == rows::SelectionEnd::Failed ? 2 : 1;
   }

@@ -201,7 +201,8 @@ std::vector<Tool> tools() {
       {"kivoconv",
        kKivoconv,
        {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place",
-        "--to-sqlite", "--table", "--replace", "--fts", "--template", "--column", "-h", "--help"},
+        "--to-sqlite", "--table", "--replace", "--fts", "--template", "--column", "--to-jsonl",
+        "--from-jsonl", "-h", "--help"},
        {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET",
         "U+301C", "になり、戻すと", "件あります", "U+E0000"}},
   };

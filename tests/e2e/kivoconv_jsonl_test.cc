@@ -126,10 +126,10 @@ TEST(KivoconvJsonl, MarksAndSeparatorsAreKivos) {
   for (const auto& sel : selections) expect_kivos_records(data, sel);
   expect_output(conv({{"D", data}}, {"--to-jsonl", "-@", "%", "-,", ",", "-s", "D"}),
                 "{\"file\":\"D\",\"mark\":\"%\",\"separator\":\",\",\"comments\":[]}\n"
-                "{\"file\":\"D\",\"record\":0,\"line\":1,\"lines\":[\"a,2\\tq\"],"
-                "\"fields\":[[\"a\",\"2\\tq\"]]}\n"
-                "{\"file\":\"D\",\"record\":1,\"line\":2,\"lines\":[\"b,1\\tp\",\"x\"],"
-                "\"fields\":[[\"b\",\"1\\tp\"],[\"x\"]]}\n");
+                "{\"file\":\"D\",\"record\":0,\"line\":1,\"lines\":[\"a,2\\u0009q\"],"
+                "\"fields\":[[\"a\",\"2\\u0009q\"]]}\n"
+                "{\"file\":\"D\",\"record\":1,\"line\":2,\"lines\":[\"b,1\\u0009p\",\"x\"],"
+                "\"fields\":[[\"b\",\"1\\u0009p\"],[\"x\"]]}\n");
 }
 
 // Each record keeps its own number and line however the selection orders
@@ -331,13 +331,14 @@ TEST(KivoconvJsonl, ToJsonlListsTenPlacesThenTheirCount) {
   std::string one_line;
   for (int i = 0; i < 10; ++i) one_line += finding("F", 1, i + 2, "error", not_sjis);
   expect_output(conv({{"F", "@" + repeated("\x80", 12) + "\r\n"}}, {"--to-jsonl", "F"}), "",
-                concat(one_line, "kivoconv: F: ", sjis("ほかに 2 か所あります"), "\n"), 1);
+                concat(one_line, finding("F", 1, 12, "note", "同じ指摘がここから先にもあと 2 件あります")),
+                1);
   std::string many = "@a\r\n";
   for (int i = 0; i < 12; ++i) many += "\x80\r\n";
   std::string lines;
   for (int i = 0; i < 10; ++i) lines += finding("F", i + 2, 1, "error", not_sjis);
   expect_output(conv({{"F", many}}, {"--to-jsonl", "F"}), "",
-                concat(lines, "kivoconv: F: ", sjis("ほかに 2 か所あります"), "\n"), 1);
+                concat(lines, finding("F", 12, 1, "note", "同じ指摘がここから先にもあと 2 件あります")), 1);
 }
 
 TEST(KivoconvJsonl, FromJsonlRefusesEachFaultWithItsObjectAndWritesNothing) {
@@ -377,8 +378,32 @@ TEST(KivoconvJsonl, FromJsonlRefusesEachFaultWithItsObjectAndWritesNothing) {
   for (int i = 0; i < 25; ++i) bad += "{\"lines\":[\"a\\n\"]}\n";
   std::string want;
   for (int i = 0; i < 10; ++i) want += finding("J", i + 1, 1, "error", "lines[0] の中に CR か LF があります");
-  want += concat("kivoconv: J: ", sjis("ほかに 15 か所あります"), "\n");
+  want += finding("J", 11, 1, "note", "同じ指摘がここから先にもあと 15 件あります");
   expect_output(conv({{"J", bad}}, {"--from-jsonl", "J"}), "", want, 1);
+}
+
+// A character whose trip through code page 932 changes it is said as
+// --to-kivo says it (an error with --strict); one that converts to nothing
+// is refused.
+TEST(KivoconvJsonl, FromJsonlSaysWhatToKivoSaysOfACharacter) {
+  // --to-kivo's finding for the character at line 1, column 2 of F, with
+  // the place of the object in J instead.
+  auto as_to_kivo = [](const std::string& utf8, std::vector<std::string> options) {
+    std::vector<std::string> args = {"--to-kivo"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("F");
+    std::string err = conv({{"F", "a" + utf8 + "\n"}}, args).err;
+    EXPECT_EQ(err.substr(0, 7), "F:1:2: ");
+    return "J:1:1: " + err.substr(7);
+  };
+  const std::string wave = "\xE3\x80\x9C";  // U+301C, 0x8160 in Shift-JIS, back as U+FF5E
+  const std::string json = "{\"lines\":[\"a" + wave + "\"]}\n";
+  expect_output(conv({{"J", json}}, {"--from-jsonl", "J"}), "@a\x81\x60\r\n", as_to_kivo(wave, {}));
+  expect_output(conv({{"J", json}}, {"--from-jsonl", "--strict", "J"}), "",
+                as_to_kivo(wave, {"--strict"}), 1);
+  const std::string tag = "\xF3\xA0\x80\x81";  // U+E0001, which converts to nothing
+  expect_output(conv({{"J", "{\"lines\":[\"a" + tag + "b\"]}\n"}}, {"--from-jsonl", "J"}), "",
+                finding("J", 1, 1, "error", "lines[0] の中の U+E0001 に Shift-JIS の形がありません"), 1);
 }
 
 TEST(KivoconvJsonl, FromJsonlWritesTheFileAndIgnoresFields) {
@@ -444,6 +469,25 @@ TEST(KivoconvJsonl, StandardInputUnderEachCharset) {
   // A UTF-8 pipe with a character without a Shift-JIS form.
   expect_output(conv({}, {"--to-jsonl"}, "@a\n\xF0\x9F\x98\x80\n", Stdin::Pipe, {"KIVO_CHARSET=utf-8"}),
                 "", concat(sjis("標準入力"), ":2:1: error: ", sjis("Shift-JIS の形がない文字があります" + kStop), "\n"), 1);
+}
+
+// File names by the one rule: UTF-8 as it is, else code page 932, else
+// escaped.
+TEST(KivoconvJsonl, FileNamesAreTextByTheOneRule) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"\xE3\x81\x82.txt", "\xE3\x81\x82.TXT"},
+      {"\x83\x5C.txt", "\xE3\x82\xBD.TXT"},
+      {"a\x80\\b", "A\\\\x80\\\\\\\\B"},
+  };
+  for (const Case& c : cases) {
+    const Result r = conv({{c.name, "@a\r\n"}}, {"--to-jsonl", c.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find(',')), "{\"file\":\"" + c.shown + "\"") << c.name;
+  }
 }
 
 TEST(KivoconvJsonl, SelectionWordsBelongToTheModesThatSelect) {
