@@ -412,7 +412,7 @@ int run_kivoconv(int argc, char** argv) {
   if (options.direction == Direction::ToJsonl) return to_jsonl(options, argc, argv, charset, err);
   if (options.direction == Direction::FromJsonl) return from_jsonl(options, argc, argv, err);
   if (options.direction == Direction::ToSqlite) {
-    const int status = run_sqlite_command(options, options.selection, argc, argv, charset, err);
+    const int status = run_sqlite_command(options, argc, argv, charset, err);
     if (status >= 0) return status;
     print_conv_usage(err);
     return 2;
