@@ -311,8 +311,9 @@ bench_case from-csv 2 check_from_csv -- "$kivoconv" --from-csv --template CT C.c
 # kivoconv --to-sqlite S into a new database, against sqlite3's own .import
 # of the same rows as CSV (the table's rows written by python3's csv
 # module). Each run starts from no database. The memory case writes S four
-# times over (40 000 rows): its peak RSS stays that of one S, besides what
-# SQLite's page cache may take (2 MiB by default).
+# times over (40 000 rows): its peak RSS exceeds that of one S by no more
+# than SQLite's page cache (2000 KiB by default), which one S (a database of
+# 1.2 MB) does not fill.
 sqlite_rss=-1
 sqlite_rss4=-1
 if [ -x "$kivoconv" ] && command -v sqlite3 >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 &&
@@ -360,8 +361,8 @@ printf '\nmemory: peak RSS kivo L %s KiB, kivo S %s KiB (goal: both <= 3072 KiB,
 sqlite_mem=$(awk -v a="$sqlite_rss" -v b="$sqlite_rss4" 'BEGIN {
   if (a <= 0 || b <= 0) { print "-"; exit }
   d = b - a; if (d < 0) d = -d
-  print (d <= 512 ? "met" : "MISSED") }')
-printf 'memory: peak RSS kivoconv --to-sqlite S %s KiB, 4 x S %s KiB (goal: within 512 KiB): %s\n' \
+  print (d <= 2048 ? "met" : "MISSED") }')
+printf 'memory: peak RSS kivoconv --to-sqlite S %s KiB, 4 x S %s KiB (goal: within the 2 MiB of SQLite'"'"'s page cache): %s\n' \
   "$sqlite_rss" "$sqlite_rss4" "$sqlite_mem"
 jsonl_mem=$(awk -v a="$jsonl_rss" -v b="$jsonl_back_rss" 'BEGIN {
   if (a <= 0 || b <= 0) { print "-"; exit }

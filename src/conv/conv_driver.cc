@@ -44,15 +44,15 @@ constexpr const char* kUsage[] = {
     "\x8Eg\x97p\x95\xFB\x96@: kivoconv --to-kivo [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage
     "          kivoconv --to-utf8 [--crlf] [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --mend-line-ends [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
-    "          kivoconv --to-csv | --to-tsv [--template <t> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [--no-header] [--bom] [--spreadsheet] [--sjis] [--escape] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage: export
-    "          kivoconv --from-csv | --from-tsv [--template <t>] [--comment <\x8Ds>] [--no-header] [--ignore-extra] [--sjis] [--escape] [--strict] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage: import
+    "          kivoconv --to-csv | --to-tsv [<\x91I\x91\xF0>] [--template <t> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [--no-header] [--bom] [--spreadsheet] [--sjis] [--escape] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage: export
+    "          kivoconv --from-csv | --from-tsv [-@ <s>] [-, <c>] [--template <t>] [--comment <\x8Ds>] [--no-header] [--ignore-extra] [--sjis] [--escape] [--strict] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage: import
     "          kivoconv --to-sqlite <db> [--table <t>] [--replace] [--fts] [--strict] [--template <f> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --to-jsonl [--strict] [<\x91I\x91\xF0>] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
-    "          kivoconv --from-jsonl [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --from-jsonl [--strict] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     " --to-kivo\tUTF-8 (LF \x82\xA9 CR LF) \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // UTF-8 to a kivo file
     " --to-utf8\tkivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xA9\x82\xE7 UTF-8 (LF) \x82\xD6\n",  // a kivo file to UTF-8
     " --crlf\t\t(--to-utf8) CR LF \x82\xF0\x8E" "c\x82\xB7\n",  // keep CR LF
-    " --strict\t\x96\xDF\x82\xB7\x82\xC6\x95\xCA\x82\xCC\x95\xB6\x8E\x9A\x82\xC9\x82\xC8\x82\xE9\x82\xE0\x82\xCC (--to-utf8, --to-sqlite \x82\xC5\x82\xCD\x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0) \x82\xF0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // a trip that changes a character is an error
+    " --strict\t\x96\xDF\x82\xB7\x82\xC6\x95\xCA\x82\xCC\x95\xB6\x8E\x9A\x82\xC9\x82\xC8\x82\xE9\x82\xE0\x82\xCC (--to-utf8, --to-sqlite, --to-jsonl \x82\xC5\x82\xCD\x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0) \x82\xF0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // a trip that changes a character is an error
     " --mend-line-ends\tCR \x82\xBE\x82\xAF\x81" "ALF \x82\xBE\x82\xAF\x82\xCC\x8Ds\x96\x96\x82\xF0 CR LF \x82\xC9 (\x82\xD9\x82\xA9\x82\xCC\x83o\x83" "C\x83g\x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC)\n",  // CR alone, LF alone to CR LF
     " --to-csv\t\x83\x8C\x83R\x81[\x83h\x82\xF0 CSV \x82\xCC\x8Ds\x82\xC9 (UTF-8, CR LF)\n",  // records as CSV rows
     " --to-tsv\t\x83\x8C\x83R\x81[\x83h\x82\xF0 TSV \x82\xCC\x8Ds\x82\xC9 (UTF-8, LF)\n",  // records as TSV rows
@@ -370,6 +370,11 @@ int to_jsonl(const ConvOptions& o, int argc, char** argv, CharsetRule& charset, 
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;
   }
+  // (A mark that cannot split lines is refused by the selection, in its own words.)
+  if (rows::mark_splits_lines(o.selection.syntax.record_mark) &&
+      !JsonlWriter::syntax_is_text(*table, o.selection.syntax, err)) {
+    return 1;
+  }
   return write_checked(o, argc, argv, err, [&](OutStream& out) {
     std::unique_ptr<JsonlWriter> writer = JsonlWriter::open(*table, o.strict, out, err);
     if (!writer) {
@@ -393,7 +398,7 @@ int from_jsonl(const ConvOptions& o, int argc, char** argv, OutStream& err) {
     return 2;
   }
   return write_checked(o, argc, argv, err, [&](OutStream& out) {
-    return import_jsonl(file_arguments(o, argc, argv), *table, out, err);
+    return import_jsonl(file_arguments(o, argc, argv), *table, o.strict, out, err);
   });
 }
 
@@ -689,7 +694,7 @@ int run_kivoconv(int argc, char** argv) {
   if (options.direction == Direction::ToJsonl) return to_jsonl(options, argc, argv, charset, err);
   if (options.direction == Direction::FromJsonl) return from_jsonl(options, argc, argv, err);
   if (options.direction == Direction::ToSqlite) {
-    const int status = run_sqlite_command(options, options.selection, argc, argv, charset, err);
+    const int status = run_sqlite_command(options, argc, argv, charset, err);
     if (status >= 0) return status;
     print_conv_usage(err);
     return 2;

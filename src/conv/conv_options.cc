@@ -210,8 +210,7 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o, ValueConvers
   take_rows_layout(o);
   if (!sqlite_words_fit(*o) || !rows_options_fit(*o)) return ConvParse::Usage;
   const bool to_utf8_only = o->crlf;
-  const bool strict_taken =
-      o->direction != Direction::MendLineEnds && o->direction != Direction::FromJsonl;
+  const bool strict_taken = o->direction != Direction::MendLineEnds;
   const bool in_place_taken = o->direction == Direction::ToKivo ||
                               o->direction == Direction::ToUtf8 ||
                               o->direction == Direction::MendLineEnds;

@@ -6,7 +6,6 @@
 #include "data/line_fields.h"
 #include "edge/json_text.h"
 #include "edge/tool_messages.h"
-#include "rows/row_messages.h"
 #include "text/conversion.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
@@ -28,9 +27,37 @@ uint32_t utf8_form(uint32_t cp) {
   return 3u << 24 | (0xE0 | cp >> 12) | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16;
 }
 
+// clang-format off
+constexpr const char* kMark = "\x8BL\x98^\x82\xCC\x88\xF3 ";  // "the record mark "
+constexpr const char* kNotText = " \x82\xA9\x8B\xE6\x90\xD8\x82\xE8\x82\xCC\x95\xB6\x8E\x9A\x82\xAA Shift-JIS \x82\xCC\x95\xB6\x8E\x9A\x82\xC5\x82\xCD\x82\xC8\x82\xA2\x82\xCC\x82\xC5\x81" "AJSON \x82\xC9\x8F\x91\x82\xAF\x82\xDC\x82\xB9\x82\xF1\n";  // or the separator is no Shift-JIS text: cannot be written as JSON
+// clang-format on
+
+// The separator's bytes: one, or a double-byte code's two.
+std::string separator_bytes(uint16_t separator) {
+  std::string s;
+  if (separator > 0xFF) s.push_back(static_cast<char>(separator >> 8));
+  s.push_back(static_cast<char>(separator & 0xFF));
+  return s;
+}
+
 }  // namespace
 
 JsonlWriter::~JsonlWriter() = default;
+
+bool JsonlWriter::syntax_is_text(const Cp932Table& table, const RecordSyntax& syntax,
+                                 OutStream& err) {
+  auto none = [](const CharacterFinding&) {};
+  if (check_sjis_text(table, false, syntax.record_mark, none) &&
+      (syntax.separator == 0 || check_sjis_text(table, false, separator_bytes(syntax.separator), none))) {
+    return true;
+  }
+  err.write("kivoconv: ");
+  err.write(kMark);
+  err.write(syntax.record_mark);
+  err.write(kNotText);
+  err.flush();
+  return false;
+}
 
 std::unique_ptr<JsonlWriter> JsonlWriter::open(const Cp932Table& table, bool strict,
                                                OutStream& out, OutStream& err) {
@@ -66,16 +93,8 @@ std::unique_ptr<JsonlWriter> JsonlWriter::open(const Cp932Table& table, bool str
 // from `column` on.
 void JsonlWriter::check(std::string_view sjis, uint64_t line, int64_t column) {
   check_sjis_text(table_, strict_, sjis, [&](const CharacterFinding& f) {
-    if (f.level == Level::Error) refused_ = true;
-    if (++findings_ > kListed) return;
-    write_finding_line(err_, {.name = name_,
-                              .line = static_cast<int64_t>(line),
-                              .column = column + static_cast<int64_t>(f.offset),
-                              .level = f.level,
-                              .message = f.message,
-                              .a = f.a,
-                              .b = f.b,
-                              .text = f.text});
+    report_->add({static_cast<int64_t>(line), column + static_cast<int64_t>(f.offset)}, f.level,
+                 f.message, f.a, f.b, f.text);
   });
 }
 
@@ -126,9 +145,11 @@ void JsonlWriter::append_string(std::string_view sjis, uint64_t line, int64_t co
 }
 
 void JsonlWriter::end_input() {
-  if (findings_ > kListed) rows::report_more_places(err_, "kivoconv", name_, findings_ - kListed);
+  if (report_) {
+    report_->finish();
+    refused_ = refused_ || report_->refused();
+  }
   err_.flush();
-  findings_ = 0;
 }
 
 void JsonlWriter::finish() { end_input(); }
@@ -136,6 +157,7 @@ void JsonlWriter::finish() { end_input(); }
 bool JsonlWriter::input(const rows::InputHeader& h) {
   end_input();
   name_ = h.file;
+  report_ = std::make_unique<Report>(err_, name_);
   mark_width_ = static_cast<int64_t>(h.mark.size());
   separator_ = h.separator;
   file_json_.clear();
@@ -148,10 +170,8 @@ bool JsonlWriter::input(const rows::InputHeader& h) {
   if (h.separator == 0) {
     json_.append("null");
   } else {
-    const char sep[2] = {static_cast<char>(h.separator >> 8), static_cast<char>(h.separator & 0xFF)};
     json_.push_back('"');
-    append_text(h.separator > 0xFF ? std::string_view(sep, 2) : std::string_view(sep + 1, 1),
-                nullptr);
+    append_text(separator_bytes(h.separator), nullptr);
     json_.push_back('"');
   }
   json_.append(",\"comments\":[");

@@ -12,8 +12,7 @@
 // Bytes that are no Shift-JIS character are refused at their place (an
 // error finding; the run then writes nothing), a character of two forms is
 // a warning (an error under --strict), a user-defined character a note, as
-// --to-utf8 says them. Up to kListed findings are listed for an input, then
-// the number of the others.
+// --to-utf8 says them, listed as kivoconv lists its findings (Report).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "conv/finding_report.h"
 #include "data/byte_stream.h"
+#include "data/record_syntax.h"
 #include "rows/selection.h"
 #include "text/cp932_table.h"
 
@@ -30,17 +31,19 @@ namespace kivo {
 
 class JsonlWriter final : public rows::RowSink {
  public:
-  static constexpr int kListed = 10;
-
   // Null when the C library cannot convert code page 932.
   static std::unique_ptr<JsonlWriter> open(const Cp932Table& table, bool strict, OutStream& out,
                                            OutStream& err);
+
+  // Can the mark and the separator be written as JSON text (whole
+  // Shift-JIS characters)? Says why not to `err` when they cannot.
+  static bool syntax_is_text(const Cp932Table& table, const RecordSyntax& syntax, OutStream& err);
 
   bool input(const rows::InputHeader& header) override;
   bool record(const rows::RecordRow& row) override;
   // Ends the last input's findings (its count of those not listed).
   void finish();
-  // Some text was refused: nothing may be written.
+  // Some text was refused: nothing may be written. REQUIRES: finish().
   bool refused() const { return refused_; }
 
   ~JsonlWriter();
@@ -67,7 +70,7 @@ class JsonlWriter final : public rows::RowSink {
   std::string json_;               // the object being made
   std::vector<std::string_view> fields_;
   std::vector<uint32_t> starts_;  // see record()
-  int64_t findings_ = 0;           // of the input, listed or not
+  std::unique_ptr<Report> report_;  // the findings of the input
   bool refused_ = false;
 };
 

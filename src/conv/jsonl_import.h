@@ -12,7 +12,9 @@
 // a record) that carries comments (they would land inside the record
 // before), a mark that differs from the one in force, more than 10 000
 // records. Each is a finding at the object's number (its line in its file),
-// up to 10 listed for a file and then their count.
+// listed as kivoconv lists its findings (conv/finding_report.h). A
+// character whose trip changes it is warned as --to-kivo warns (an error
+// when `strict`).
 //
 // Built with simdjson this is jsonl_import_simdjson.cc; without it,
 // jsonl_import_no_simdjson.cc, which says that the mode is not available.
@@ -30,7 +32,7 @@ class OutStream;
 // read, or the mode is not available.
 class Cp932Table;
 
-int import_jsonl(const std::vector<const char*>& files, const Cp932Table& table, OutStream& out,
-                 OutStream& err);
+int import_jsonl(const std::vector<const char*>& files, const Cp932Table& table, bool strict,
+                 OutStream& out, OutStream& err);
 
 }  // namespace kivo

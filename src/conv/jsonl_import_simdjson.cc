@@ -12,11 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "conv/finding_report.h"
 #include "conv/jsonl_import.h"
+#include "conv/recode.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
 #include "edge/tool_messages.h"
-#include "rows/row_messages.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
 #include "text/sjis.h"
@@ -27,7 +28,6 @@ namespace kivo {
 namespace {
 
 constexpr std::string_view kProgram = "kivoconv";
-constexpr int kListed = 10;
 constexpr int kMaxRecords = 10000;
 
 // clang-format off
@@ -48,11 +48,11 @@ constexpr const char* kTooMany = "\x83\x8C\x83R\x81[\x83h\x82\xAA 10000 \x8C\x8F
 // The objects of every input, checked, and the KIVO file they make.
 class Import {
  public:
-  Import(const Cp932Table& table, OutStream& out, OutStream& err, SjisFromUtf8& to_sjis)
-      : out_(out), err_(err), to_sjis_(to_sjis), codes_(new uint16_t[0x10000]()) {
+  Import(const Cp932Table& table, Cp932Trips& trips, bool strict, OutStream& out, OutStream& err)
+      : out_(out), err_(err), trips_(trips), strict_(strict), codes_(new uint16_t[0x10000]()) {
     // The code each character above U+007F converts to: a double-byte
     // code's character comes back as comes_back_as() says, and half-width
-    // katakana are their single bytes; the others are asked of to_sjis_.
+    // katakana are their single bytes; the others are asked of trips_.
     for (uint32_t code = 0x8140; code < 0x10000; ++code) {
       const uint16_t c = static_cast<uint16_t>(code);
       if (!is_lead(static_cast<uint8_t>(code >> 8)) || !is_trail(static_cast<uint8_t>(code)) ||
@@ -81,13 +81,14 @@ class Import {
 
   OutStream& out_;
   OutStream& err_;
-  SjisFromUtf8& to_sjis_;
-  std::unique_ptr<uint16_t[]> codes_;  // by scalar value below U+10000; 0: ask to_sjis_
+  Cp932Trips& trips_;
+  bool strict_;
+  std::unique_ptr<uint16_t[]> codes_;  // by scalar value below U+10000; 0: ask trips_
+  std::unique_ptr<Report> report_;     // the findings of the input
   simdjson::dom::parser parser_;
   std::string line_;  // the object's line, with simdjson's padding after it
   std::string name_;
   int64_t object_ = 0;  // its number in its input, from 1
-  int64_t refusals_ = 0;
   bool refused_ = false;
   std::string mark_ = "@";
   bool mark_set_ = false;       // a file object or a record fixed the mark
@@ -97,21 +98,15 @@ class Import {
 };
 
 void Import::refuse(const char* message, const std::string& text, int64_t a) {
-  refused_ = true;
-  if (++refusals_ > kListed) return;
-  write_finding_line(err_, {.name = name_,
-                            .line = object_,
-                            .column = 1,
-                            .level = Level::Error,
-                            .message = message,
-                            .a = a,
-                            .text = text});
+  report_->add({object_, 1}, Level::Error, message, a, 0, text);
 }
 
 void Import::end_input() {
-  if (refusals_ > kListed) rows::report_more_places(err_, "kivoconv", name_, refusals_ - kListed);
+  if (report_) {
+    report_->finish();
+    refused_ = refused_ || report_->refused();
+  }
   err_.flush();
-  refusals_ = 0;
 }
 
 // The Shift-JIS form of a string's text, checked for line ends. Each
@@ -140,12 +135,16 @@ bool Import::text(std::string_view utf8, const std::string& place, std::string* 
     } else if (code != 0) {
       sjis->push_back(static_cast<char>(code));
     } else {
-      size_t taken = 0;
-      const size_t one = length > 0 ? static_cast<size_t>(length) : n - i;
-      if (to_sjis_.convert(p + i, one, sjis, &taken) != SjisFromUtf8::Stop::End) {
+      // Not a character that comes back as itself: asked of the conversion,
+      // and said as --to-kivo says it.
+      const CharacterTrip t = trips_.of(cp);
+      if (t.trip == Trip::NoForm || t.trip == Trip::Nothing) {
         refuse(kNoForm, place, cp);
         return false;
       }
+      if (t.trip == Trip::Changes) report_trip(*report_, {object_, 1}, cp, t, strict_);
+      if (t.code > 0xFF) sjis->push_back(static_cast<char>(t.code >> 8));
+      sjis->push_back(static_cast<char>(t.code & 0xFF));
     }
     i += length > 0 ? static_cast<size_t>(length) : n - i;
   }
@@ -270,6 +269,7 @@ void Import::object(std::string_view json) {
 
 bool Import::input(InStream& in, const std::string& name) {
   name_ = name;
+  report_ = std::make_unique<Report>(err_, name_);
   object_ = 0;
   bool at_end = false;
   while (!at_end) {
@@ -301,14 +301,14 @@ bool Import::input(InStream& in, const std::string& name) {
 
 }  // namespace
 
-int import_jsonl(const std::vector<const char*>& files, const Cp932Table& table, OutStream& out,
-                 OutStream& err) {
-  std::unique_ptr<SjisFromUtf8> to_sjis = SjisFromUtf8::open();
-  if (!to_sjis) {
+int import_jsonl(const std::vector<const char*>& files, const Cp932Table& table, bool strict,
+                 OutStream& out, OutStream& err) {
+  std::unique_ptr<Cp932Trips> trips = Cp932Trips::open();
+  if (!trips) {
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;
   }
-  Import import(table, out, err, *to_sjis);
+  Import import(table, *trips, strict, out, err);
   if (files.empty()) {
     struct stat st;
     if (fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode)) {

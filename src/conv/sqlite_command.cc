@@ -1,6 +1,5 @@
 #include "conv/sqlite_command.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,16 +71,15 @@ int named_columns(const SqliteWords& words, const Options& selection, CharsetRul
 
 }  // namespace
 
-int run_sqlite_command(const ConvOptions& options, const Options& selection, int argc, char** argv,
-                       CharsetRule& charset, OutStream& err) {
+int run_sqlite_command(const ConvOptions& options, int argc, char** argv, CharsetRule& charset,
+                       OutStream& err) {
   std::vector<rows::Column> columns;
-  const int status = named_columns(options.sqlite, selection, charset, err, &columns);
+  const int status = named_columns(options.sqlite, options.selection, charset, err, &columns);
   if (status != 0) return status;
-  const std::optional<std::string> no_name;
-  rows::SelectionInputs inputs{selection, no_name, {}, kProgram};
+  rows::SelectionInputs inputs{options.selection, options.stdin_name, {}, kProgram};
   for (int i = options.first_file; i < argc; ++i) inputs.files.push_back(argv[i]);
-  const SqliteRequest request{options.sqlite.database, options.sqlite.table,
-                              options.sqlite.replace, options.sqlite.fts, options.strict};
+  const SqliteRequest request{options.sqlite.database, options.sqlite.table, options.sqlite.replace,
+                              options.sqlite.fts, options.strict};
   return export_to_sqlite(request, inputs, std::move(columns), charset, err);
 }
 

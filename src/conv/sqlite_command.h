@@ -4,7 +4,6 @@
 #pragma once
 
 #include "conv/conv_options.h"
-#include "options/options.h"
 
 namespace kivo {
 
@@ -13,7 +12,7 @@ class OutStream;
 
 // REQUIRES: options.direction == Direction::ToSqlite. Returns the exit
 // status, or -1 for a --column word that is no column (a usage error).
-int run_sqlite_command(const ConvOptions& options, const Options& selection, int argc, char** argv,
-                       CharsetRule& charset, OutStream& err);
+int run_sqlite_command(const ConvOptions& options, int argc, char** argv, CharsetRule& charset,
+                       OutStream& err);
 
 }  // namespace kivo

@@ -8,28 +8,26 @@
 #include <string>
 #include <string_view>
 
+#include "conv/finding_report.h"
 #include "conv/recode.h"
 #include "conv/table_sqlite.h"
 #include "data/byte_stream.h"
+#include "edge/json_text.h"
 #include "edge/tool_messages.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
 #include "text/names.h"
-#include "text/utf8.h"
 
 namespace kivo {
 
 namespace {
 
 constexpr std::string_view kProgram = "kivoconv";
-// Refused characters are reported up to this many; then the export stops.
-constexpr int kMostRefusals = 10;
 
 // clang-format off
 constexpr const char* kColumn = "\x97\xF1\x96\xBC ";  // "column name "
 constexpr const char* kReserved = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1: file, record, line, rowid, rank \x82\xC6\x91S\x95\xB6\x8C\x9F\x8D\xF5\x82\xCC\x95\x5C\x82\xCC\x96\xBC\x91O\x82\xCD\x81" "A\x82\xB1\x82\xCC\x95\x5C\x82\xCC\x82\xE0\x82\xCC\x82\xC5\x82\xB7";  // cannot be used: the table's own names
 constexpr const char* kTwice = " \x82\xAA 2 \x93x\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (ASCII \x82\xCC\x91\xE5\x95\xB6\x8E\x9A\x82\xC6\x8F\xAC\x95\xB6\x8E\x9A\x82\xCD\x8B\xE6\x95\xCA\x82\xB3\x82\xEA\x82\xDC\x82\xB9\x82\xF1)";  // stands twice (ASCII case ignored)
-constexpr const char* kUnnamed = "\x96\xBC\x91O\x82\xCC\x82\xC8\x82\xA2\x97\xF1\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7";  // a column without a name
 constexpr const char* kTableName = "\x95\x5C\x82\xCC\x96\xBC\x91O ";  // "table name "
 constexpr const char* kTableReserved = " \x82\xCD\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1 (\x8B\xF3\x82\xCC\x96\xBC\x91O\x82\xC6 sqlite_ \x82\xC5\x8En\x82\xDC\x82\xE9\x96\xBC\x91O\x82\xCD SQLite \x82\xCC\x82\xE0\x82\xCC\x82\xC5\x82\xB7)";  // cannot be used (SQLite's)
 constexpr const char* kDatabase = "\x83" "f\x81\x5B\x83\x5E\x83x\x81\x5B\x83X ";  // "database "
@@ -95,30 +93,6 @@ class Utf8Text {
   std::unique_ptr<TextConverter> to_utf8_;
 };
 
-// A name of a file as a value of the `file` column: UTF-8 when it is UTF-8,
-// else its Shift-JIS read as code page 932; else each byte that is neither
-// as "\xHH".
-std::string file_value(std::string_view name, Utf8Text& text) {
-  const auto* p = reinterpret_cast<const uint8_t*>(name.data());
-  size_t i = 0;
-  uint32_t cp;
-  for (int n; i < name.size() && (n = decode_utf8(p + i, name.size() - i, &cp)) > 0;) i += n;
-  if (i == name.size()) return std::string(name);
-  std::string out;
-  if (text.convert(name, &out)) return out;
-  out.clear();
-  for (unsigned char c : name) {
-    char buf[8];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
 // The table's name when --table gives none: the base name of the one data
 // file as kivo shows it (upper-cased), without its last extension.
 std::string default_table(const char* file) {
@@ -141,8 +115,6 @@ void report_failure(OutStream& err, const SqliteFailure& f, std::string_view dat
       return say(err, {{kColumn}, {name}, {kReserved}});
     case SqliteProblem::ColumnTwice:
       return say(err, {{kColumn}, {name}, {kTwice}});
-    case SqliteProblem::ColumnEmpty:
-      return say(err, {{kUnnamed}});
     case SqliteProblem::TableReserved:
       return say(err, {{kTableName}, {name}, {kTableReserved}});
     case SqliteProblem::TableExists:
@@ -150,11 +122,11 @@ void report_failure(OutStream& err, const SqliteFailure& f, std::string_view dat
     case SqliteProblem::TableNotOurs:
       return say(err, {{kDatabase}, bytes(database), {kOf}, {name}, {kNotOurs}});
     case SqliteProblem::TableInUse:
-      return say(err, {{kDatabase}, bytes(database), {kTableOf}, {name}, {kUsedBy}, {other},
-                       {kInUse}});
+      return say(err,
+                 {{kDatabase}, bytes(database), {kTableOf}, {name}, {kUsedBy}, {other}, {kInUse}});
     case SqliteProblem::Database:
-      return say(err, {{kDatabase}, bytes(database), {kCannotWrite}, bytes(f.detail),
-                       {kNothingChanged}});
+      return say(
+          err, {{kDatabase}, bytes(database), {kCannotWrite}, bytes(f.detail), {kNothingChanged}});
     case SqliteProblem::Placement:
       if (f.error == EEXIST) return say(err, {{kDatabase}, bytes(database), {kAppeared}});
       return say(err, {{kDatabase}, bytes(database), {kCannotPlace}});
@@ -170,15 +142,18 @@ class TableSink : public rows::RowSink {
       : request_(request), table_(table), text_(text), columns_(columns), out_(out), err_(err) {}
 
   bool input(const rows::InputHeader& header) override {
+    finish();
+    shown_ = header.file;
+    report_ = std::make_unique<Report>(err_, shown_);
     separator_ = header.separator;
     mark_size_ = header.mark.size();
-    file_ = file_value(header.file, text_);
+    file_ = name_text(header.file);
     return true;
   }
 
   bool record(const rows::RecordRow& row) override {
-    if (!check(row)) return refusals_ < kMostRefusals;
-    if (refusals_ > 0) return true;  // nothing more is added; the check goes on
+    check(row);
+    if (refused_ || report_->refused()) return true;  // nothing more is added; the check goes on
     rows::row_cells(row, separator_, columns_, &cells_);
     values_.resize(cells_.size());
     sql_cells_.resize(cells_.size());
@@ -188,8 +163,8 @@ class TableSink : public rows::RowSink {
         continue;
       }
       if (!text_.convert(cells_[i].text, &values_[i])) {
-        ++refusals_;
-        return refusals_ < kMostRefusals;
+        refused_ = true;  // a byte the check let through: never so
+        return true;
       }
       sql_cells_[i] = values_[i];
     }
@@ -198,34 +173,30 @@ class TableSink : public rows::RowSink {
     return false;
   }
 
-  int refusals() const { return refusals_; }
+  // The findings of the last input are complete: their counts are written.
+  void finish() {
+    if (!report_) return;
+    report_->finish();
+    err_.flush();
+    refused_ = refused_ || report_->refused();
+    report_.reset();
+  }
+
+  bool refused() const { return refused_; }
   bool failed() const { return failed_; }
   const SqliteFailure& failure() const { return failure_; }
 
  private:
   // The text of every line of the record, as --to-utf8 checks a file.
-  bool check(const rows::RecordRow& row) {
-    bool ok = true;
+  void check(const rows::RecordRow& row) {
     for (size_t i = 0; i < row.lines.size(); ++i) {
       const int64_t line = static_cast<int64_t>(row.line + i);
       const int64_t column = 1 + static_cast<int64_t>(i == 0 ? mark_size_ : 0);
-      ok = check_sjis_text(table_, request_.strict, row.lines[i],
-                           [&](const CharacterFinding& f) {
-                             write_finding_line(err_, {.name = row.file,
-                                                       .line = line,
-                                                       .column = column +
-                                                                 static_cast<int64_t>(f.offset),
-                                                       .level = f.level,
-                                                       .message = f.message,
-                                                       .a = f.a,
-                                                       .b = f.b,
-                                                       .text = f.text});
-                             if (f.level == Level::Error) ++refusals_;
-                           }) &&
-           ok;
+      check_sjis_text(table_, request_.strict, row.lines[i], [&](const CharacterFinding& f) {
+        report_->add({line, column + static_cast<int64_t>(f.offset)}, f.level, f.message, f.a,
+                     f.b, f.text);
+      });
     }
-    err_.flush();
-    return ok && refusals_ == 0;
   }
 
   const SqliteRequest& request_;
@@ -240,7 +211,9 @@ class TableSink : public rows::RowSink {
   std::vector<rows::Cell> cells_;
   std::vector<std::string> values_;
   std::vector<SqliteCell> sql_cells_;
-  int refusals_ = 0;
+  std::string shown_;               // the input's name as its findings show it
+  std::unique_ptr<Report> report_;  // the findings of the input
+  bool refused_ = false;            // an input had an error
   bool failed_ = false;
   SqliteFailure failure_;
 };
@@ -291,10 +264,10 @@ int export_to_sqlite(const SqliteRequest& request, const rows::SelectionInputs& 
   target.fts = request.fts;
   const std::string typed =
       request.table != nullptr ? request.table : default_table(inputs.files[0]);
-  target.table = file_value(typed, text);
+  target.table = name_text(typed);
   for (const rows::Column& c : columns) {
     std::string name;
-    if (!text.convert(c.name, &name)) name = file_value(c.name, text);
+    if (!text.convert(c.name, &name)) name = name_text(c.name);
     target.columns.push_back(std::move(name));
   }
   SqliteFailure failure = check_sqlite_names(target);
@@ -311,12 +284,13 @@ int export_to_sqlite(const SqliteRequest& request, const rows::SelectionInputs& 
   }
   TableSink sink(request, *table, text, columns, out, err);
   const rows::SelectionEnd end = rows::select_rows(inputs, charset, err, sink);
+  sink.finish();
   if (sink.failed()) {
     out.abandon();
     report_failure(err, sink.failure(), request.database, text, *to_sjis);
     return 2;
   }
-  if (end != rows::SelectionEnd::Done || sink.refusals() > 0) {
+  if (end != rows::SelectionEnd::Done || sink.refused()) {
     out.abandon();
     return end == rows::SelectionEnd::Failed ? 2 : 1;
   }

@@ -1,7 +1,5 @@
 #include "rows/row_messages.h"
 
-#include <stdio.h>
-
 #include <string>
 
 #include "data/byte_stream.h"
@@ -20,7 +18,6 @@ constexpr const char* kMark = "\x8BL\x98^\x82\xCC\x88\xF3 ";  // "the record mar
 constexpr const char* kBadMark = " \x82\xAA 2 \x83o\x83" "C\x83g\x95\xB6\x8E\x9A\x82\xCC\x93r\x92\x86\x82\xC5\x8FI\x82\xED\x82\xE9\x82\xA9 CR \x82\xA9 LF \x82\xF0\x8A\xDC\x82\xDE\x82\xCC\x82\xC5\x81" "A\x8BL\x98^\x82\xF0\x8Ds\x82\xC9\x95\xAA\x82\xAF\x82\xE7\x82\xEA\x82\xDC\x82\xB9\x82\xF1\n";  // ends inside a double-byte character or holds CR or LF: records cannot be split into lines
 constexpr const char* kFile = "\x83t\x83@\x83" "C\x83\x8B ";  // "file "
 constexpr const char* kTooMany = " \x82\xCC\x83\x8C\x83R\x81[\x83h\x82\xAA 10000 \x8C\x8F\x82\xF0\x92\xB4\x82\xA6\x82\xDC\x82\xB7\n";  // has more than 10000 records
-constexpr const char* kMore = "\x82\xD9\x82\xA9\x82\xC9 %lld \x82\xA9\x8F\x8A\x82\xA0\x82\xE8\x82\xDC\x82\xB7\n";  // %lld more places
 constexpr const char* kNoMemory = "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";  // not enough memory
 // clang-format on
 
@@ -49,22 +46,6 @@ void report_row_error(OutStream& err, std::string_view program, RowError error,
       err.write(kNoMemory);
       break;
   }
-  err.flush();
-}
-
-void report_more_places(OutStream& err, std::string_view program, std::string_view name,
-                        int64_t count) {
-  err.write(program);
-  err.write(": ");
-  if (name == kStdinName) {
-    err.write(name);
-  } else {
-    err.write_verbatim(name);
-  }
-  err.write(": ");
-  char buf[128];
-  snprintf(buf, sizeof buf, kMore, static_cast<long long>(count));
-  err.write(buf);
   err.flush();
 }
 

@@ -29,11 +29,6 @@ void report_row_error(OutStream& err, std::string_view program, RowError error,
 void report_stray_line_end(OutStream& err, std::string_view name, uint64_t line, int64_t column,
                            bool bare_lf);
 
-// After the findings listed for the input `name`: "<program>: <name>: " and
-// that `count` more places were found.
-void report_more_places(OutStream& err, std::string_view program, std::string_view name,
-                        int64_t count);
-
 // The finding that line `line` of standard input, shown as `name`, holds a
 // character without a Shift-JIS form (its UTF-8 could not be read in).
 void report_spool_no_form(OutStream& err, std::string_view name, uint64_t line);

@@ -308,6 +308,18 @@ TEST(KivoconvJsonl, ToJsonlRefusesWhatItCannotWriteExactlyAndWritesNothing) {
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, 1) << c.what;
   }
+  // A mark or a separator that JSON cannot hold as text.
+  for (const std::vector<std::string>& syntax :
+       {std::vector<std::string>{"-@", "\x80"}, {"-,", "\x82\x20"}}) {
+    std::vector<std::string> args = {"--to-jsonl"};
+    args.insert(args.end(), syntax.begin(), syntax.end());
+    args.push_back("F");
+    const std::string mark = syntax[0] == "-@" ? syntax[1] : "@";
+    expect_output(conv({{"F", "@a\r\n"}}, args), "",
+                  concat("kivoconv: ", sjis("記録の印 "), mark,
+                         sjis(" か区切りの文字が Shift-JIS の文字ではないので、JSON に書けません\n")),
+                  1);
+  }
   // A mark that ends inside a double-byte character.
   expect_output(conv({{"F", "@a\r\n"}}, {"--to-jsonl", "-@", "\x82", "F"}), "",
                 concat("kivoconv: ", sjis("記録の印 "), "\x82",
@@ -331,13 +343,14 @@ TEST(KivoconvJsonl, ToJsonlListsTenPlacesThenTheirCount) {
   std::string one_line;
   for (int i = 0; i < 10; ++i) one_line += finding("F", 1, i + 2, "error", not_sjis);
   expect_output(conv({{"F", "@" + repeated("\x80", 12) + "\r\n"}}, {"--to-jsonl", "F"}), "",
-                concat(one_line, "kivoconv: F: ", sjis("ほかに 2 か所あります"), "\n"), 1);
+                concat(one_line, finding("F", 1, 12, "note", "同じ指摘がここから先にもあと 2 件あります")),
+                1);
   std::string many = "@a\r\n";
   for (int i = 0; i < 12; ++i) many += "\x80\r\n";
   std::string lines;
   for (int i = 0; i < 10; ++i) lines += finding("F", i + 2, 1, "error", not_sjis);
   expect_output(conv({{"F", many}}, {"--to-jsonl", "F"}), "",
-                concat(lines, "kivoconv: F: ", sjis("ほかに 2 か所あります"), "\n"), 1);
+                concat(lines, finding("F", 12, 1, "note", "同じ指摘がここから先にもあと 2 件あります")), 1);
 }
 
 TEST(KivoconvJsonl, FromJsonlRefusesEachFaultWithItsObjectAndWritesNothing) {
@@ -377,8 +390,32 @@ TEST(KivoconvJsonl, FromJsonlRefusesEachFaultWithItsObjectAndWritesNothing) {
   for (int i = 0; i < 25; ++i) bad += "{\"lines\":[\"a\\n\"]}\n";
   std::string want;
   for (int i = 0; i < 10; ++i) want += finding("J", i + 1, 1, "error", "lines[0] の中に CR か LF があります");
-  want += concat("kivoconv: J: ", sjis("ほかに 15 か所あります"), "\n");
+  want += finding("J", 11, 1, "note", "同じ指摘がここから先にもあと 15 件あります");
   expect_output(conv({{"J", bad}}, {"--from-jsonl", "J"}), "", want, 1);
+}
+
+// A character whose trip through code page 932 changes it is said as
+// --to-kivo says it (an error with --strict); one that converts to nothing
+// is refused.
+TEST(KivoconvJsonl, FromJsonlSaysWhatToKivoSaysOfACharacter) {
+  // --to-kivo's finding for the character at line 1, column 2 of F, with
+  // the place of the object in J instead.
+  auto as_to_kivo = [](const std::string& utf8, std::vector<std::string> options) {
+    std::vector<std::string> args = {"--to-kivo"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("F");
+    std::string err = conv({{"F", "a" + utf8 + "\n"}}, args).err;
+    EXPECT_EQ(err.substr(0, 7), "F:1:2: ");
+    return "J:1:1: " + err.substr(7);
+  };
+  const std::string wave = "\xE3\x80\x9C";  // U+301C, 0x8160 in Shift-JIS, back as U+FF5E
+  const std::string json = "{\"lines\":[\"a" + wave + "\"]}\n";
+  expect_output(conv({{"J", json}}, {"--from-jsonl", "J"}), "@a\x81\x60\r\n", as_to_kivo(wave, {}));
+  expect_output(conv({{"J", json}}, {"--from-jsonl", "--strict", "J"}), "",
+                as_to_kivo(wave, {"--strict"}), 1);
+  const std::string tag = "\xF3\xA0\x80\x81";  // U+E0001, which converts to nothing
+  expect_output(conv({{"J", "{\"lines\":[\"a" + tag + "b\"]}\n"}}, {"--from-jsonl", "J"}), "",
+                finding("J", 1, 1, "error", "lines[0] の中の U+E0001 に Shift-JIS の形がありません"), 1);
 }
 
 TEST(KivoconvJsonl, FromJsonlWritesTheFileAndIgnoresFields) {

@@ -29,6 +29,8 @@ class Folder {
   Folder() {
     write_file(dir_.at("library.txt"),
                read_file(std::string(KIVO_SOURCE_DIR) + "/examples/library.txt"));
+    write_file(dir_.at("loans.txt"),
+               read_file(std::string(KIVO_SOURCE_DIR) + "/examples/loans.txt"));
     write_file(dir_.at("library.tpl"), kTemplate);
   }
   // `command` run by /bin/sh in the folder, the build's programs first on
@@ -55,9 +57,7 @@ class Folder {
   ScratchFolder dir_{"kivo-sqlite"};
 };
 
-bool have_readers() {
-  return shell({"command -v sqlite3 && command -v python3"}).status == 0;
-}
+bool have_readers() { return shell({"command -v sqlite3 && command -v python3"}).status == 0; }
 
 #define NEED_READERS() \
   if (!have_readers()) GTEST_SKIP() << "sqlite3 or python3 is not installed"
@@ -83,7 +83,9 @@ const std::string kExport = exporting();
 TEST(ToSqlite, TableHoldsTheRecordsKivoSelectsInItsOrder) {
   NEED_READERS();
   Folder f;
-  for (const std::string selection : {""}) {
+  for (const std::string selection :
+       {"", "-K 漱石", "-k こ", "-s", "-s -r", "-a12 -k 芥川", "-a12 -k 芥川 -u", "-a12 -dl",
+        "-a14 -kn -s", "-a12 -df -s", "-K 岩波 -r"}) {
     SCOPED_TRACE(selection);
     f.sh("rm -f lib.db");
     ShellResult r = f.sh("kivoconv --to-sqlite lib.db " + selection + " library.txt");
@@ -117,9 +119,27 @@ TEST(ToSqlite, PythonReadsEveryRowWithNullApartFromEmpty) {
   // An empty line is '', a line that is not there NULL.
   write_file(f.dir().at("g.txt"), "@a\r\n\r\n@b\r\n");
   ASSERT_EQ(f.sh("kivoconv --to-sqlite g.db --column first=1 --column second=2 g.txt").status, 0);
-  r = f.sh("python3 -c 'import sqlite3\n"
-           "print(sqlite3.connect(\"g.db\").execute(\"SELECT * FROM G\").fetchall())'");
+  r = f.sh(
+      "python3 -c 'import sqlite3\n"
+      "print(sqlite3.connect(\"g.db\").execute(\"SELECT * FROM G\").fetchall())'");
   EXPECT_EQ(r.out, "[('G.TXT', 0, 1, 'a', ''), ('G.TXT', 1, 3, 'b', None)]\n");
+}
+
+TEST(ToSqlite, DefaultColumnsAreTheFieldsOfLineOneAndTheLabels) {
+  NEED_READERS();
+  Folder f;
+  // A line that begins with a blank has the empty label: a column named "".
+  write_file(f.dir().at("h.txt"), sj("@a b\n c d\n注記 x y\n@e\n注記 z\n注記 w\n"));
+  ShellResult r = f.sh("kivoconv --to-sqlite h.db h.txt");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(f.sql("h.db", "SELECT group_concat(quote(name)) FROM pragma_table_info('H')"),
+            "'file','record','line','1.1','1.2','','注記'\n");
+  EXPECT_EQ(f.sql("h.db",
+                  "SELECT quote(file), record, line, quote(\"1.1\"), quote(\"1.2\"), "
+                  "quote(\"\"), quote(注記) FROM H"),
+            "'H.TXT'|0|1|'a'|'b'|'c d'|'x y'\n"
+            "'H.TXT'|1|4|'e'|NULL|NULL|'z\nw'\n");
 }
 
 TEST(ToSqlite, MatchFindsThreeCharactersThroughTheFullTextTableAndLikeFindsTwo) {
@@ -134,7 +154,8 @@ TEST(ToSqlite, MatchFindsThreeCharactersThroughTheFullTextTableAndLikeFindsTwo) 
   // The plan scans the full-text table by its index (M: a MATCH), not the
   // table's rows.
   const std::string plan = f.sql("lib.db", "EXPLAIN QUERY PLAN " + match);
-  EXPECT_EQ(plan.substr(0, plan.find(":M")), "QUERY PLAN\n`--SCAN LIBRARY_fts VIRTUAL TABLE INDEX 0")
+  EXPECT_EQ(plan.substr(0, plan.find(":M")),
+            "QUERY PLAN\n`--SCAN LIBRARY_fts VIRTUAL TABLE INDEX 0")
       << plan;
   EXPECT_EQ(f.sql("lib.db", "SELECT record FROM LIBRARY WHERE 著者 LIKE '%漱石%' ORDER BY rowid"),
             "0\n1\n2\n21\n");
@@ -173,12 +194,14 @@ TEST(ToSqlite, NamesAreRefusedBeforeAnythingIsWritten) {
   for (const Case& c : cases) {
     for (const char* db : {"user.db", "new.db"}) {
       SCOPED_TRACE(c.words + " " + db);
-      ShellResult r = f.sh(std::string("kivoconv --to-sqlite ") + db + " " + c.words + " library.txt");
+      ShellResult r =
+          f.sh(std::string("kivoconv --to-sqlite ") + db + " " + c.words + " library.txt");
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, says(c.err));
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(f.dump("user.db"), before);
-      EXPECT_EQ(f.entries(), (std::vector<std::string>{"library.tpl", "library.txt", "user.db"}));
+      EXPECT_EQ(f.entries(),
+                (std::vector<std::string>{"library.tpl", "library.txt", "loans.txt", "user.db"}));
     }
   }
 }
@@ -201,8 +224,9 @@ TEST(ToSqlite, ExistingTablesAreRefusedAndReplaceMakesOnlyItsOwnAgain) {
   r = f.sh("kivoconv --to-sqlite lib.db --replace --column 書名=1.1 library.txt");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(f.sql("lib.db", "SELECT count(*), min(書名) FROM LIBRARY; SELECT name FROM "
-                            "sqlite_schema WHERE name LIKE 'LIBRARY%'"),
+  EXPECT_EQ(f.sql("lib.db",
+                  "SELECT count(*), min(書名) FROM LIBRARY; SELECT name FROM "
+                  "sqlite_schema WHERE name LIKE 'LIBRARY%'"),
             "23|こころ\nLIBRARY\n");
   f.sql("lib.db", "DROP TABLE LIBRARY");
   EXPECT_EQ(f.dump("lib.db"), users);
@@ -216,7 +240,8 @@ TEST(ToSqlite, ReplaceIsRefusedForWhatTheUserMadeOrNames) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {"CREATE INDEX mine ON LIBRARY(著者)", "データベース lib.db の表 LIBRARY は mine に使われています" + nothing},
+      {"CREATE INDEX mine ON LIBRARY(著者)",
+       "データベース lib.db の表 LIBRARY は mine に使われています" + nothing},
       {"CREATE VIEW soseki AS SELECT * FROM library WHERE 著者 = '夏目漱石'",
        "データベース lib.db の表 LIBRARY は soseki に使われています" + nothing},
       {"CREATE TRIGGER t AFTER DELETE ON LIBRARY BEGIN SELECT 1; END",
@@ -259,7 +284,8 @@ TEST(ToSqlite, FailedWriteOrKillLeavesTheDatabaseAsItWas) {
     std::string err;
   };
   const std::vector<Fault> faults = {
-      {"error=ENOSPC", 2, says("データベース lib.db に書けません (database or disk is full): 何も変えません")},
+      {"error=ENOSPC", 2,
+       says("データベース lib.db に書けません (database or disk is full): 何も変えません")},
       {"error=EIO", 2, says("データベース lib.db に書けません (disk I/O error): 何も変えません")},
       {"signal=SIGKILL", 128 + 9, "Killed\n"},  // as the shell reports it
   };
@@ -282,10 +308,11 @@ TEST(ToSqlite, FailedWriteOrKillLeavesTheDatabaseAsItWas) {
       // A kill before the journal was complete leaves it, not hot: SQLite
       // passes over it (and a hot one is rolled back and gone by now).
       std::vector<std::string> left = f.entries();
-      if (fault.status > 128 && left.size() == 4 && left[1] == "lib.db-journal") {
+      if (fault.status > 128 && left.size() > 1 && left[1] == "lib.db-journal") {
         left.erase(left.begin() + 1);
       }
-      EXPECT_EQ(left, (std::vector<std::string>{"lib.db", "library.tpl", "library.txt"}));
+      EXPECT_EQ(left,
+                (std::vector<std::string>{"lib.db", "library.tpl", "library.txt", "loans.txt"}));
     }
   }
 }
@@ -300,18 +327,18 @@ TEST(ToSqlite, FailedOrKilledExportLeavesNoNewDatabase) {
       ShellResult r = f.sh(injected(fault, nth) + kExport);
       if (r.status == 0) {
         EXPECT_GT(nth, 2);
-        EXPECT_EQ(f.entries(), (std::vector<std::string>{"lib.db", "library.tpl", "library.txt"}));
+        EXPECT_EQ(f.entries(),
+                  (std::vector<std::string>{"lib.db", "library.tpl", "library.txt", "loans.txt"}));
         break;
       }
       EXPECT_NE(r.status, 0);
       // A kill may leave the unique name the database was built under; the
       // database itself is never there.
       std::vector<std::string> left = f.entries();
-      if (fault == "signal=SIGKILL" && left.size() == 3) {
-        EXPECT_EQ(left[0].rfind(".KIVO.", 0), 0u) << left[0];
+      if (fault == "signal=SIGKILL" && !left.empty() && left[0].rfind(".KIVO.", 0) == 0) {
         left.erase(left.begin());
       }
-      EXPECT_EQ(left, (std::vector<std::string>{"library.tpl", "library.txt"}));
+      EXPECT_EQ(left, (std::vector<std::string>{"library.tpl", "library.txt", "loans.txt"}));
     }
   }
 }
@@ -346,9 +373,11 @@ TEST(ToSqlite, RefusedCharactersLeaveTheDatabaseAsItWas) {
   ShellResult r = f.sh("kivoconv --to-sqlite lib.db --column a=1 bad.txt");
   const std::string two_forms =
       "0x8790 (U+2252) には Shift-JIS の形が 2 つあり、UTF-8 から戻すと 0x81E0 になります";
-  EXPECT_EQ(r.err,
-            "BAD.TXT:2:4: error: 0x80 は Shift-JIS の文字ではありません: 何も書かずに変換をやめます\n"
-            "BAD.TXT:3:1: warning: " + two_forms + "\n");
+  EXPECT_EQ(
+      r.err,
+      "BAD.TXT:2:4: error: 0x80 は Shift-JIS の文字ではありません: 何も書かずに変換をやめます\n"
+      "BAD.TXT:3:1: warning: " +
+          two_forms + "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(f.dump("lib.db"), before);
   write_file(f.dir().at("two.txt"), "@a\r\n\x87\x90\r\n");
@@ -375,11 +404,15 @@ TEST(ToSqlite, StandardInputAndSeveralFilesNeedATableName) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(f.sql("lib.db", "SELECT file, count(*) FROM 蔵書 GROUP BY file"), "標準入力|23\n");
+  // -D names standard input, as kivo shows the name.
+  r = f.sh("kivoconv --to-sqlite lib.db --table 貸出 -D kashi.txt < loans.txt");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(f.sql("lib.db", "SELECT DISTINCT file FROM 貸出"), "KASHI.TXT\n");
   r = f.sh("kivoconv --to-sqlite two.db --table 蔵書 library.txt library.txt");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(f.sql("two.db", "SELECT file, count(*) FROM 蔵書 GROUP BY file"), "LIBRARY.TXT|46\n");
-  EXPECT_EQ(f.entries(),
-            (std::vector<std::string>{"lib.db", "library.tpl", "library.txt", "two.db"}));
+  EXPECT_EQ(f.entries(), (std::vector<std::string>{"lib.db", "library.tpl", "library.txt",
+                                                   "loans.txt", "two.db"}));
 }
 
 }  // namespace
