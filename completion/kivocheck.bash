@@ -4,7 +4,7 @@
 # -@ and -, take the next word as their value, the -a forms with "s" one
 # word for each "s"; those values are not completed.
 
-_kivocheck_options='-@ -@L -, -,I -a11 -a12 -as1 -a1s -ass -T -h'
+_kivocheck_options='-@ -@L -, -,I -a11 -a12 -as1 -a1s -ass -T --format=json -h'
 
 _kivocheck() {
   local cur=${COMP_WORDS[COMP_CWORD]}

@@ -1,9 +1,12 @@
 # bash completion for kivoconv.
 #
-# Options while the words so far are options (-o takes the next word, a file
-# name), then file names.
+# Options while the words so far are options (-o, --to-sqlite and --template
+# take the next word, a file name; --table, --column and the selection words
+# -k, -kk, -K, -@, -, and -D take a value), then file names.
 
-_kivoconv_options='--to-kivo --to-utf8 --mend-line-ends --crlf --strict -o --in-place -h --help'
+_kivoconv_options='--to-kivo --to-utf8 --mend-line-ends --crlf --strict -o --in-place --to-sqlite
+  --table --replace --fts --template --column --to-jsonl --from-jsonl
+  -a -k -kk -kn -kw -K -s -r -u -dl -df -@ -@L -, -,I -c -D -h --help'
 
 _kivoconv() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -12,19 +15,26 @@ _kivoconv() {
   COMPREPLY=()
   while (( i < COMP_CWORD )); do
     case ${COMP_WORDS[i]} in
-      -o) i=$((i + 1)) ;;
+      -o | --to-sqlite | --template | --table | --column | -k | -kk | -K | -@ | -, | -D)
+        i=$((i + 1)) ;;
       -*) ;;
       *) options=0; break ;;
     esac
     i=$((i + 1))
   done
-  if (( options )) && [[ $prev != -o && $cur == -* ]]; then
-    # --version means something only as the first word.
-    local words=$_kivoconv_options
-    (( COMP_CWORD == 1 )) && words+=' --version'
-    mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
-    return
-  fi
+  case $prev in
+    --table | --column | -k | -kk | -K | -@ | -, | -D) return ;;  # a value of the user's
+    -o | --to-sqlite | --template) ;;  # a file name
+    *)
+      if (( options )) && [[ $cur == -* ]]; then
+        # --version means something only as the first word.
+        local words=$_kivoconv_options
+        (( COMP_CWORD == 1 )) && words+=' --version'
+        mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
+        return
+      fi
+      ;;
+  esac
   compopt -o filenames 2>/dev/null
   mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 }

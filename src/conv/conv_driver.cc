@@ -10,14 +10,20 @@
 #include <vector>
 
 #include "conv/conv_options.h"
+#include "conv/jsonl_export.h"
+#include "conv/jsonl_import.h"
 #include "conv/recode.h"
+#include "conv/sqlite_command.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
+#include "data/line_reading.h"
 #include "edge/charset.h"
 #include "edge/fault_point.h"
 #include "edge/overwrite.h"
 #include "edge/standard_words.h"
 #include "edge/tool_messages.h"
+#include "edge/value_conversion.h"
+#include "rows/selection.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
 
@@ -29,16 +35,30 @@ constexpr std::string_view kProgram = "kivoconv";
 
 // clang-format off
 constexpr const char* kUsage[] = {
-    "\x8Eg\x97p\x95\xFB\x96@: kivoconv --to-kivo [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage
+    "\x8Eg\x97p\x95\xFB\x96@: kivoconv --to-kivo [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage
     "          kivoconv --to-utf8 [--crlf] [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --mend-line-ends [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --to-sqlite <db> [--table <t>] [--replace] [--fts] [--strict] [--template <f> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --to-jsonl [--strict] [<\x91I\x91\xF0>] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --from-jsonl [--strict] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     " --to-kivo\tUTF-8 (LF \x82\xA9 CR LF) \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // UTF-8 to a kivo file
     " --to-utf8\tkivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xA9\x82\xE7 UTF-8 (LF) \x82\xD6\n",  // a kivo file to UTF-8
     " --crlf\t\t(--to-utf8) CR LF \x82\xF0\x8E" "c\x82\xB7\n",  // keep CR LF
-    " --strict\t(--to-utf8) \x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // two forms are errors
+    " --strict\t\x96\xDF\x82\xB7\x82\xC6\x95\xCA\x82\xCC\x95\xB6\x8E\x9A\x82\xC9\x82\xC8\x82\xE9\x82\xE0\x82\xCC (--to-utf8, --to-sqlite, --to-jsonl \x82\xC5\x82\xCD\x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0) \x82\xF0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // a trip that changes a character is an error
     " --mend-line-ends\tCR \x82\xBE\x82\xAF\x81" "ALF \x82\xBE\x82\xAF\x82\xCC\x8Ds\x96\x96\x82\xF0 CR LF \x82\xC9 (\x82\xD9\x82\xA9\x82\xCC\x83o\x83" "C\x83g\x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC)\n",  // CR alone, LF alone to CR LF
     " -o <f>\t\t<f> \x82\xC9\x8F\x91\x82\xAD (\x83" "f\x83t\x83H\x83\x8B\x83g: \x95W\x8F\x80\x8Fo\x97\xCD)\n",  // write to f
     " --in-place\t\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xE9\n",  // replace each file
+    // --to-sqlite
+    " --to-sqlite <db>\tSQLite \x82\xCC\x83" "f\x81[\x83^\x83x\x81[\x83X <db> \x82\xCC 1 \x82\xC2\x82\xCC\x95\x5C\x82\xD6\n",  // to one table of an SQLite database
+    " --table <t>\t(--to-sqlite) \x95\x5C\x82\xCC\x96\xBC\x91O (\x83" "f\x83t\x83H\x83\x8B\x83g: \x83t\x83@\x83" "C\x83\x8B\x82\xCC\x96\xBC\x91O)\n",  // the table's name
+    " --replace\t(--to-sqlite) kivoconv \x82\xAA\x8D\xEC\x82\xC1\x82\xBD\x95\x5C\x82\xF0\x8D\xEC\x82\xE8\x92\xBC\x82\xB7\n",  // make kivoconv's table again
+    " --fts\t\t(--to-sqlite) \x91S\x95\xB6\x8C\x9F\x8D\xF5\x82\xCC\x95\x5C <t>_fts \x82\xE0\x8D\xEC\x82\xE9\n",  // the full-text table too
+    // --to-jsonl, --from-jsonl
+    " --to-jsonl\t\x91I\x82\xF1\x82\xBE\x83\x8C\x83R\x81[\x83h\x82\xF0 JSON Lines (UTF-8) \x82\xC9\n",  // the selected records as JSON Lines
+    " --from-jsonl\tJSON Lines \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // JSON Lines to a kivo file
+    " <\x91I\x91\xF0>\t\t(--to-jsonl, --to-sqlite) kivo \x82\xCC -a -k -kn -kw -K -s -r -u -dl -df -@ -@L -, -,I -c -D\n",  // the selection: kivo's words
+    " --template <f>\t\x97\xF1\x82\xCC\x95\xC0\x82\xD1\x82\xF0\x8F\x91\x82\xA2\x82\xBD\x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g\n",  // a template of the columns
+    " --column <\x96\xBC\x91O>=<\x94\xD4\x92n>\t\x97\xF1 1 \x82\xC2 (\x82\xAD\x82\xE8\x95\xD4\x82\xB9\x82\xDC\x82\xB7)\n",  // one column, repeatable
     " -h, --help\t\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\n",  // this message
 };
 // clang-format on
@@ -200,6 +220,40 @@ int replace_input(const Recoding& r, Input& input, OutStream& err) {
   });
 }
 
+// Writes what `write` writes (write(out, name) returns the status) to
+// standard output or to `output`, replaced in one step when it is a regular
+// file. `is_input(path)`: does the path name an input (never written)?
+template <typename IsInput, typename Write>
+int write_to(const char* output, IsInput is_input, OutStream& err, Write write) {
+  if (output == nullptr) {
+    OutStream out(STDOUT_FILENO, false);  // the data: never converted for display
+    return write(out, "-");
+  }
+  if (is_input(output)) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, output);
+    return 2;
+  }
+  // A regular OUT is replaced whole, never left half written (a symbolic
+  // link of that name is replaced by the file, as kivo's -o replaces one),
+  // and only when it is still the file found here.
+  Expected was;
+  struct stat old;
+  const bool exists = stat(output, &old) == 0;
+  expect_name(output, &was);
+  if (exists && !S_ISREG(old.st_mode)) {
+    // A device or a FIFO (such as /dev/stdout) is written as it is.
+    int fd = open(output, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, output);
+      return 2;
+    }
+    OutStream out(fd, true);
+    return write(out, output);
+  }
+  return replace_file(output, was, output, err,
+                      [&](OutStream& out) { return write(out, output); });
+}
+
 int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) {
   const ConvOptions& o = r.options;
   if (o.in_place) {
@@ -209,33 +263,123 @@ int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) 
     }
     return status;
   }
-  if (o.output == nullptr) {
-    OutStream out(STDOUT_FILENO, false);  // the data: never converted for display
-    return convert_inputs(r, inputs, out, err, "-");
+  return write_to(
+      o.output, [&](const char* path) { return is_an_input(path, inputs); }, err,
+      [&](OutStream& out, std::string_view name) {
+        return convert_inputs(r, inputs, out, err, name);
+      });
+}
+
+// ---- Records as JSON Lines ----
+
+// Does `path` name one of the files named as inputs?
+bool names_a_file_argument(const char* path, const ConvOptions& o, int argc, char** argv) {
+  struct stat out;
+  if (stat(path, &out) != 0) return false;
+  for (int i = o.first_file; i < argc; ++i) {
+    struct stat in;
+    if (stat(resolve_file_name(argv[i]).c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino) {
+      return true;
+    }
   }
-  if (is_an_input(o.output, inputs)) {
-    report_tool_error(err, kProgram, ToolError::CannotWrite, o.output);
+  return false;
+}
+
+// What an export or an import writes, where nothing at all may stay of a
+// run that refuses anything: `make(out)` writes it and returns the status.
+// A regular file is written in place (-o OUT through a temporary file
+// beside it, standard output cut back to where it stood); anything else
+// (a pipe, a terminal, a device) gets it only once it is all made, from an
+// unnamed temporary file.
+template <typename Make>
+int write_checked(const ConvOptions& o, int argc, char** argv, OutStream& err, Make make) {
+  auto is_input = [&](const char* path) { return names_a_file_argument(path, o, argc, argv); };
+  struct stat st;
+  if (o.output != nullptr && (stat(o.output, &st) != 0 || S_ISREG(st.st_mode))) {
+    return write_to(o.output, is_input, err, [&](OutStream& out, std::string_view) { return make(out); });
+  }
+  if (o.output == nullptr && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t start = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    if (start >= 0) {
+      OutStream out(STDOUT_FILENO, false);
+      int status = make(out);
+      // Out before the cut, so that nothing of a refused run comes after.
+      if (!out.flush() && status == 0) {
+        report_tool_error(err, kProgram, ToolError::CannotWrite, "-");
+        status = 2;
+      }
+      if (status != 0 && (ftruncate(STDOUT_FILENO, start) != 0 ||
+                          lseek(STDOUT_FILENO, start, SEEK_SET) != start)) {
+        report_tool_error(err, kProgram, ToolError::CannotWrite, "-");
+      }
+      return status;
+    }
+  }
+  const int fd = make_unnamed_temp();
+  if (fd < 0) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, "-");
     return 2;
   }
-  // A regular OUT is replaced whole, never left half written (a symbolic
-  // link of that name is replaced by the file, as kivo's -o replaces one),
-  // and only when it is still the file found here.
-  Expected was;
-  struct stat old;
-  const bool exists = stat(o.output, &old) == 0;
-  expect_name(o.output, &was);
-  if (exists && !S_ISREG(old.st_mode)) {
-    // A device or a FIFO (such as /dev/stdout) is written as it is.
-    int fd = open(o.output, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-      report_tool_error(err, kProgram, ToolError::CannotWrite, o.output);
+  OutStream made(fd, true);
+  int status = make(made);
+  if (status != 0) return status;
+  if (!made.flush()) {
+    report_tool_error(err, kProgram, ToolError::CannotWrite, "-");
+    return 2;
+  }
+  const uint64_t size = made.bytes_written();
+  return write_to(o.output, is_input, err, [&](OutStream& out, std::string_view name) {
+    InStream in(fd, 0, false);
+    copy_known_bytes(in, out, 0, size);
+    const bool read = !in.failed() && !out.read_failed();
+    if (!out.close() || !read) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, name);
       return 2;
     }
-    OutStream out(fd, true);
-    return convert_inputs(r, inputs, out, err, o.output);
+    return 0;
+  });
+}
+
+std::vector<const char*> file_arguments(const ConvOptions& o, int argc, char** argv) {
+  return std::vector<const char*>(argv + o.first_file, argv + argc);
+}
+
+int to_jsonl(const ConvOptions& o, int argc, char** argv, CharsetRule& charset, OutStream& err) {
+  std::unique_ptr<Cp932Table> table = Cp932Table::build();
+  if (!table) {
+    report_tool_error(err, kProgram, ToolError::NoCp932);
+    return 2;
   }
-  return replace_file(o.output, was, o.output, err, [&](OutStream& out) {
-    return convert_inputs(r, inputs, out, err, o.output);
+  // (A mark that cannot split lines is refused by the selection, in its own words.)
+  if (rows::mark_splits_lines(o.selection.syntax.record_mark) &&
+      !JsonlWriter::syntax_is_text(*table, o.selection.syntax, err)) {
+    return 1;
+  }
+  return write_checked(o, argc, argv, err, [&](OutStream& out) {
+    std::unique_ptr<JsonlWriter> writer = JsonlWriter::open(*table, o.strict, out, err);
+    if (!writer) {
+      report_tool_error(err, kProgram, ToolError::NoCp932);
+      return 2;
+    }
+    const rows::SelectionInputs inputs{o.selection, o.stdin_name, file_arguments(o, argc, argv),
+                                       kProgram};
+    const rows::SelectionEnd end = rows::select_rows(inputs, charset, err, *writer);
+    writer->finish();
+    if (end == rows::SelectionEnd::Failed) return 2;
+    if (end != rows::SelectionEnd::Done || writer->refused()) return 1;
+    return 0;
+  });
+}
+
+int from_jsonl(const ConvOptions& o, int argc, char** argv, OutStream& err) {
+  std::unique_ptr<Cp932Table> table = Cp932Table::build();
+  if (!table) {
+    report_tool_error(err, kProgram, ToolError::NoCp932);
+    return 2;
+  }
+  return write_checked(o, argc, argv, err, [&](OutStream& out) {
+    return import_jsonl(file_arguments(o, argc, argv), *table, o.strict, out, err);
   });
 }
 
@@ -249,15 +393,29 @@ int run_kivoconv(int argc, char** argv) {
     return answer_standard_word(word, kProgram, print_conv_usage, charset) ? 0 : 2;
   }
   ConvOptions options;
-  switch (parse_conv_options(argc, argv, &options)) {
+  struct stat in;
+  if (fstat(STDIN_FILENO, &in) == 0 && !S_ISCHR(in.st_mode)) options.selection.flags |= STDIN_REDIRECTED;
+  ValueConversion values(charset);
+  switch (parse_conv_options(argc, argv, &options, &values)) {
     case ConvParse::Help:
       print_conv_usage(err);
       return 0;
     case ConvParse::Usage:
       print_conv_usage(err);
       return 2;
+    case ConvParse::BadValue:
+      report_tool_error(err, kProgram, ToolError::CannotConvert, options.bad_value);
+      return 2;
     case ConvParse::Run:
       break;
+  }
+  if (options.direction == Direction::ToJsonl) return to_jsonl(options, argc, argv, charset, err);
+  if (options.direction == Direction::FromJsonl) return from_jsonl(options, argc, argv, err);
+  if (options.direction == Direction::ToSqlite) {
+    const int status = run_sqlite_command(options, argc, argv, charset, err);
+    if (status >= 0) return status;
+    print_conv_usage(err);
+    return 2;
   }
   std::unique_ptr<Cp932Table> table = Cp932Table::build();
   std::unique_ptr<TextConverter> converter = options.direction == Direction::ToKivo

@@ -1,13 +1,40 @@
-// The command line of kivoconv: the direction (--to-kivo, --to-utf8 or
-// --mend-line-ends), --crlf for --to-utf8, --strict (not for the mend,
-// which refuses nothing), where the output goes (standard output, -o OUT,
-// or --in-place), -h; then the files.
+// The command line of kivoconv: the mode (--to-kivo, --to-utf8,
+// --mend-line-ends, --to-sqlite DB, --to-jsonl or --from-jsonl), --crlf for --to-utf8,
+// --strict (not for the mend, which refuses nothing), where the output goes
+// (standard output, -o OUT, or --in-place for the modes that convert one
+// file into one), -h; the selection words of kivo for the modes that select
+// records, read by the one reader of kivo's option words; the words of
+// --to-sqlite; then the files.
 #pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "options/options.h"
 
 namespace kivo {
 
+class ValueConversion;
+
 // MendLineEnds: --mend-line-ends, Shift-JIS kept, line ends made CR LF.
-enum class Direction { ToKivo, ToUtf8, MendLineEnds };
+enum class Direction { ToKivo, ToUtf8, MendLineEnds, ToSqlite, ToJsonl, FromJsonl };
+
+// Does this mode select records (and so take kivo's selection words)?
+inline bool selects_records(Direction d) {
+  return d == Direction::ToJsonl || d == Direction::ToSqlite;
+}
+
+// --to-sqlite DB [--table T] [--replace] [--fts] [--template FILE |
+// --column NAME=ADDRESS ...]: the words as given.
+struct SqliteWords {
+  const char* database = nullptr;
+  const char* table = nullptr;
+  bool replace = false;
+  bool fts = false;
+  const char* template_file = nullptr;
+  std::vector<char*> columns;
+};
 
 struct ConvOptions {
   Direction direction = Direction::ToKivo;
@@ -15,11 +42,22 @@ struct ConvOptions {
   bool strict = false;           // a character whose trip changes it is an error
   const char* output = nullptr;  // -o OUT
   bool in_place = false;
+  SqliteWords sqlite;
   int first_file = 0;
+  // The selection (-a, -k, -K, -s, -r, -u, -d, -@, -,, -c, -D) as kivo
+  // reads it, for the modes that select records.
+  Options selection;
+  std::optional<std::string> stdin_name;  // -D, converted and upper-cased
+  std::string keyword;                    // the keyword as the -kw rule shortened it
+  const char* bad_value = nullptr;        // BadValue: the word as given
 };
 
-enum class ConvParse { Run, Help, Usage };
+enum class ConvParse { Run, Help, Usage, BadValue };
 
-ConvParse parse_conv_options(int argc, char** argv, ConvOptions* options);
+// Reads the words. `values` converts the text values of the selection words
+// by the character set rule (null: taken as typed). `options->selection`
+// holds STDIN_REDIRECTED already when standard input is redirected.
+ConvParse parse_conv_options(int argc, char** argv, ConvOptions* options,
+                             ValueConversion* values = nullptr);
 
 }  // namespace kivo

@@ -26,13 +26,6 @@ constexpr const char* kChanges = "\x02 \x03 \x82\xCD Shift-JIS \x82\xC5\x82\xCD 
 constexpr const char* kChangesByte = "\x02 \x03 \x82\xCD Shift-JIS \x82\xC5\x82\xCD 0x%02llX \x82\xC9\x82\xC8\x82\xE8\x81" "A\x96\xDF\x82\xB7\x82\xC6 U+%04llX \x04 \x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB7";  // the same, a one-byte code
 // clang-format on
 
-// Where a byte stands: its line (one more than the LFs before it) and its
-// column (in bytes, from 1).
-struct Place {
-  int64_t line;
-  int64_t column;
-};
-
 constexpr size_t kLongestPiece = 1 << 20;  // a longer line is cut
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
@@ -141,67 +134,6 @@ Place Cursor::place(std::string_view piece, int64_t piece_offset, int64_t at) {
   return {line_, at - line_start_ + 1};
 }
 
-// Findings of the check, written as they come: each kind (each message)
-// listed up to kListed times in a file; the rest of a kind counted in one
-// line after the file's list, at the first place not listed.
-class Report {
- public:
-  static constexpr int64_t kListed = 10;
-
-  Report(OutStream& err, std::string_view name) : err_(err), name_(name) {}
-
-  void add(Place at, Level level, const char* message, int64_t a, int64_t b,
-           std::string_view text, Glyph glyph = {}, Glyph glyph2 = {}) {
-    if (level == Level::Error) refused_ = true;
-    Kind& k = kind_of(message);
-    if (++k.count > kListed) {
-      if (k.count == kListed + 1) k.first_unlisted = at;
-      return;
-    }
-    write_finding_line(err_, {.name = name_,
-                              .line = at.line,
-                              .column = at.column,
-                              .level = level,
-                              .message = message,
-                              .a = a,
-                              .b = b,
-                              .text = text,
-                              .glyph = glyph,
-                              .glyph2 = glyph2});
-  }
-  void finish() {
-    for (const Kind& k : kinds_) {
-      if (k.count <= kListed) continue;
-      write_finding_line(err_, {.name = name_,
-                                .line = k.first_unlisted.line,
-                                .column = k.first_unlisted.column,
-                                .level = Level::Note,
-                                .message = kOmittedText,
-                                .a = k.count - kListed});
-    }
-  }
-  bool refused() const { return refused_; }
-
- private:
-  struct Kind {
-    const char* message;
-    int64_t count;
-    Place first_unlisted;
-  };
-  Kind& kind_of(const char* message) {
-    for (Kind& k : kinds_) {
-      if (k.message == message) return k;
-    }
-    kinds_.push_back({message, 0, {}});
-    return kinds_.back();
-  }
-
-  OutStream& err_;
-  std::string_view name_;
-  bool refused_ = false;
-  std::vector<Kind> kinds_;  // in the order first met
-};
-
 std::string byte_names(const uint8_t* p, size_t n) {
   std::string s;
   char buf[8];
@@ -257,18 +189,7 @@ void check_utf8_piece(const Recoding& r, std::string_view piece, int64_t offset,
       continue;
     }
     i += static_cast<size_t>(len);
-    const CharacterTrip t = r.trips.of(cp);
-    if (t.trip == Trip::NoForm || t.trip == Trip::Nothing) {
-      report.add(at, Level::Error, kNoForm, 0, 0, unicode_name(cp));
-    } else if (t.trip == Trip::Changes) {
-      const std::string from = utf8_of(cp), back = utf8_of(t.back);
-      std::string code;
-      if (t.code > 0xFF) code += static_cast<char>(t.code >> 8);
-      code += static_cast<char>(t.code & 0xFF);
-      report.add(at, r.options.strict ? Level::Error : Level::Warning,
-                 t.code > 0xFF ? kChanges : kChangesByte, t.code, t.back, unicode_name(cp),
-                 {from, code}, {back, code});
-    }
+    report_trip(report, at, cp, r.trips.of(cp), r.options.strict);
   }
 }
 
@@ -309,6 +230,20 @@ void convert_utf8_piece(const Recoding& r, std::string_view piece, int64_t offse
 }
 
 }  // namespace
+
+void report_trip(Report& report, Place at, uint32_t cp, const CharacterTrip& t, bool strict) {
+  if (t.trip == Trip::NoForm || t.trip == Trip::Nothing) {
+    report.add(at, Level::Error, kNoForm, 0, 0, unicode_name(cp));
+  } else if (t.trip == Trip::Changes) {
+    const std::string from = utf8_of(cp), back = utf8_of(t.back);
+    std::string code;
+    if (t.code > 0xFF) code += static_cast<char>(t.code >> 8);
+    code += static_cast<char>(t.code & 0xFF);
+    report.add(at, strict ? Level::Error : Level::Warning, t.code > 0xFF ? kChanges : kChangesByte,
+               t.code, t.back, unicode_name(cp), {from, code}, {back, code});
+  }
+}
+
 
 bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text,
                      const std::function<void(const CharacterFinding&)>& found) {

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "conv/conv_options.h"
+#include "conv/finding_report.h"
 #include "data/byte_stream.h"
 #include "edge/tool_messages.h"
 #include "text/conversion.h"
@@ -30,6 +31,12 @@
 #include "text/cp932_trip.h"
 
 namespace kivo {
+
+// The finding of --to-kivo for a character `cp` whose trip through code
+// page 932 (`t`) is not exact: none or nothing, an error; another
+// character back, a warning (an error when `strict`), naming the code and
+// the character it comes back as.
+void report_trip(Report& report, Place at, uint32_t cp, const CharacterTrip& t, bool strict);
 
 // What the passes need besides the file.
 struct Recoding {

@@ -21,8 +21,8 @@ constexpr std::array<std::string_view, 5> kShadows = {"_data", "_idx", "_content
                                                       "_config"};
 // Column names the table or its full-text table keep for themselves; rowid
 // has the other two spellings SQLite takes for it.
-constexpr std::array<std::string_view, 7> kReservedColumns = {
-    "file", "record", "line", "rowid", "oid", "_rowid_", "rank"};
+constexpr std::array<std::string_view, 7> kReservedColumns = {"file", "record",  "line", "rowid",
+                                                              "oid",  "_rowid_", "rank"};
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -39,9 +39,7 @@ bool begins_with_name(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && same_name(s.substr(0, prefix.size()), prefix);
 }
 
-std::string fts_name(std::string_view table) {
-  return std::string(table).append(kFtsSuffix);
-}
+std::string fts_name(std::string_view table) { return std::string(table).append(kFtsSuffix); }
 
 // Calls `f` with each name in `sql` that may stand for a table: the words
 // outside comments, and the text of every quoted form ("...", '...', [...],
@@ -221,7 +219,6 @@ SqliteFailure check_sqlite_names(const SqliteTarget& t) {
   const std::string fts = fts_name(t.table);
   for (size_t i = 0; i < t.columns.size(); ++i) {
     const std::string& c = t.columns[i];
-    if (c.empty()) return refusal(SqliteProblem::ColumnEmpty, c);
     bool reserved = same_name(c, fts);
     for (std::string_view r : kReservedColumns) reserved = reserved || same_name(c, r);
     if (reserved) return refusal(SqliteProblem::ColumnReserved, c);

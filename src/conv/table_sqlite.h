@@ -49,7 +49,6 @@ enum class SqliteProblem {
   None,
   ColumnReserved,  // `name` is file, record, line, rowid, rank or the full-text table's name
   ColumnTwice,     // `name` equals an earlier column, ignoring ASCII case
-  ColumnEmpty,     // a column without a name
   TableReserved,   // `name` is empty or begins with "sqlite_"
   TableExists,     // `name` exists; --replace would make it again
   TableNotOurs,    // `name` exists and is not a table kivoconv made

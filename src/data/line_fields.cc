@@ -78,9 +78,32 @@ int line_field_count(std::string_view line, uint16_t separator) {
 }
 
 void line_fields(std::string_view line, uint16_t separator, std::vector<std::string_view>* fields) {
+  // One walk over the characters: next_field's rule, with field_end's.
   fields->clear();
-  for (size_t i = 0; i != kNoField; i = next_field(line, i, separator)) {
-    fields->push_back(line.substr(i, line_field_length(line, i, separator)));
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(line.data());
+  const size_t n = line.size();
+  size_t start = 0;
+  size_t i = 0;
+  for (;;) {
+    while (i < n) {
+      const uint8_t b = p[i];
+      if (is_lead(b) && i + 1 < n) {
+        if ((b << 8 | p[i + 1]) == separator) break;
+        i += 2;
+      } else if (b == '\r' || (separator == 0 ? is_blank(b) : b == separator)) {
+        break;
+      } else {
+        ++i;
+      }
+    }
+    fields->push_back(line.substr(start, i - start));
+    if (i == n || p[i] == '\r') return;
+    i += is_lead(p[i]) && i + 1 < n ? 2 : 1;
+    if (separator == 0) {
+      while (i < n && is_blank(p[i])) ++i;
+      if (i == n || p[i] == '\r') return;
+    }
+    start = i;
   }
 }
 

@@ -54,21 +54,37 @@ std::string name_text(std::string_view shown) {
   return text;
 }
 
+void json_escape(uint8_t b, char** out) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  char* o = *out;
+  o[0] = '\\';
+  if (b == '"' || b == '\\') {
+    o[1] = static_cast<char>(b);
+    *out = o + 2;
+    return;
+  }
+  o[1] = 'u';
+  o[2] = '0';
+  o[3] = '0';
+  o[4] = kHex[b >> 4];
+  o[5] = kHex[b & 15];
+  *out = o + 6;
+}
+
 void append_json_string(std::string* out, std::string_view utf8) {
   out->push_back('"');
-  char buf[8];
-  for (char ch : utf8) {
-    const uint8_t b = static_cast<uint8_t>(ch);
-    if (ch == '"' || ch == '\\') {
-      out->push_back('\\');
-      out->push_back(ch);
-    } else if (b < 0x20 || b == 0x7F) {
-      snprintf(buf, sizeof buf, "\\u%04X", b);
-      *out += buf;
-    } else {
-      out->push_back(ch);
-    }
+  size_t from = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(utf8[i]);
+    if (!json_needs_escape(b)) continue;
+    out->append(utf8.data() + from, i - from);
+    char escape[6];
+    char* end = escape;
+    json_escape(b, &end);
+    out->append(escape, static_cast<size_t>(end - escape));
+    from = i + 1;
   }
+  out->append(utf8.data() + from, utf8.size() - from);
   out->push_back('"');
 }
 

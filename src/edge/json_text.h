@@ -2,6 +2,7 @@
 // exports: always valid UTF-8, whatever bytes a file name or a file holds.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ std::string name_text(std::string_view shown);
 // Appends `utf8` to *out as a JSON string, in quotes, with ", \ and the
 // control characters escaped. REQUIRES: `utf8` is valid UTF-8.
 void append_json_string(std::string* out, std::string_view utf8);
+
+// The escape of a JSON string, byte by byte, for writers that build their
+// strings in place: a byte needs one when it is '"', '\', below 0x20 or DEL;
+// json_escape writes it at *out ("\"", "\\" or "\u00XX": at most six
+// bytes) and moves *out past it.
+inline bool json_needs_escape(uint8_t b) { return b < 0x20 || b == '"' || b == '\\' || b == 0x7F; }
+void json_escape(uint8_t b, char** out);
 
 // The message of a finding in UTF-8: its Shift-JIS text converted (U+FFFD
 // for bytes that are not Shift-JIS), the file name in it by name_text, its

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string_view>
+
 #include "text/names.h"
 
 namespace kivo {
@@ -25,6 +27,16 @@ AddressWord read_address_word(const char* word) {
   if (!a.line_by_content) a.line = digit_value(l);
   if (!a.field_by_content) a.field = digit_value(f);
   return a;
+}
+
+void apply_key_wildcard(Options* o, std::string* kept) {
+  std::string_view k = o->keyword;
+  if (k.empty() || !o->has(KEY_WILDCARD)) return;
+  if (k == "*" || (k.size() >= 2 && k.back() == '*' && k[k.size() - 2] != '\\')) {
+    o->flags |= KEY_PREFIX;
+    kept->assign(k.substr(0, k.size() - 1));
+    o->keyword = kept->c_str();
+  }
 }
 
 }  // namespace kivo

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "options/options.h"
 
 namespace kivo {
 
@@ -21,5 +24,10 @@ struct AddressWord {
 };
 // REQUIRES: word begins with "-a".
 AddressWord read_address_word(const char* word);
+
+// With KEY_WILDCARD: a final unescaped "*" of the keyword becomes KEY_PREFIX,
+// and the keyword then points at *kept, which holds it without the "*" for
+// the run.
+void apply_key_wildcard(Options* options, std::string* kept);
 
 }  // namespace kivo

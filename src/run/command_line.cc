@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "options/option_reader.h"
+#include "options/option_words.h"
 
 namespace kivo {
 
@@ -49,14 +50,6 @@ void apply_index_reset(const CommandLine& line, Options* o) {
   o->format = "$0";
 }
 
-void apply_wildcard_rule(Options* o, CommandLine* line) {
-  std::string_view k = o->keyword;
-  if (k.empty() || !o->has(KEY_WILDCARD)) return;
-  if (k == "*" || (k.size() >= 2 && k.back() == '*' && k[k.size() - 2] != '\\')) {
-    o->flags |= KEY_PREFIX;
-    line->keyword.assign(k.substr(0, k.size() - 1));
-    o->keyword = line->keyword.c_str();
-  }
-}
+void apply_wildcard_rule(Options* o, CommandLine* line) { apply_key_wildcard(o, &line->keyword); }
 
 }  // namespace kivo

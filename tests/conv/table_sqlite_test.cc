@@ -68,13 +68,15 @@ TEST(SqliteExport, NewDatabaseHoldsTheRowsWithNullApartFromEmpty) {
   EXPECT_EQ(query(db, ".schema"),
             "CREATE TABLE IF NOT EXISTS \"lib\" /* kivoconv --to-sqlite */ (file TEXT, record "
             "INTEGER, line INTEGER, \"書名\" TEXT, \"著者\" TEXT, \"注記\" TEXT);\n");
-  EXPECT_EQ(query(db, "SELECT file, record, line, typeof(record), 書名, quote(著者), quote(注記) "
-                      "FROM lib ORDER BY rowid"),
+  EXPECT_EQ(query(db,
+                  "SELECT file, record, line, typeof(record), 書名, quote(著者), quote(注記) "
+                  "FROM lib ORDER BY rowid"),
             "LIB.TXT|0|4|integer|吾輩は猫である|'夏目漱石'|NULL\n"
             "LIB.TXT|2|9|integer|坊っちゃん|''|'it''s \"quoted\"; DROP TABLE t; --'\n"
             "LIB.TXT|5|20|integer|こころ|'漱石'|'x'\n");
-  EXPECT_EQ(query(db, "SELECT count(*) FROM lib WHERE 注記 IS NULL; "
-                      "SELECT count(*) FROM lib WHERE 著者 = ''"),
+  EXPECT_EQ(query(db,
+                  "SELECT count(*) FROM lib WHERE 注記 IS NULL; "
+                  "SELECT count(*) FROM lib WHERE 著者 = ''"),
             "1\n1\n");
 }
 
@@ -82,12 +84,12 @@ TEST(SqliteExport, FullTextTableFindsThreeCharactersByMatchAndTwoByLike) {
   ScratchFolder dir;
   const std::string db = dir.at("out.db");
   ASSERT_EQ(export_rows(target(db, true), kRows).problem, SqliteProblem::None);
-  EXPECT_EQ(query(db, "SELECT file, record, line, 書名 FROM lib_fts WHERE lib_fts MATCH '夏目漱石'"),
-            "LIB.TXT|0|4|吾輩は猫である\n");
+  EXPECT_EQ(
+      query(db, "SELECT file, record, line, 書名 FROM lib_fts WHERE lib_fts MATCH '夏目漱石'"),
+      "LIB.TXT|0|4|吾輩は猫である\n");
   EXPECT_EQ(query(db, "EXPLAIN QUERY PLAN SELECT * FROM lib_fts WHERE lib_fts MATCH '夏目漱石'"),
             "QUERY PLAN\n`--SCAN lib_fts VIRTUAL TABLE INDEX 0:M6\n");
-  EXPECT_EQ(query(db, "SELECT record FROM lib WHERE 著者 LIKE '%漱石%' ORDER BY record"),
-            "0\n5\n");
+  EXPECT_EQ(query(db, "SELECT record FROM lib WHERE 著者 LIKE '%漱石%' ORDER BY record"), "0\n5\n");
   // The trigram table cannot answer two characters.
   EXPECT_EQ(query(db, "SELECT count(*) FROM lib_fts WHERE lib_fts MATCH '漱石'"), "0\n");
 }
@@ -109,7 +111,6 @@ TEST(SqliteExport, NamesRefusedBeforeAnythingIsOpened) {
       {"t", {"rank"}, SqliteProblem::ColumnReserved, "rank"},
       {"t", {"T_FTS"}, SqliteProblem::ColumnReserved, "T_FTS"},
       {"t", {"名前", "Name", "NAME"}, SqliteProblem::ColumnTwice, "NAME"},
-      {"t", {"a", ""}, SqliteProblem::ColumnEmpty, ""},
       {"SQLITE_x", {"a"}, SqliteProblem::TableReserved, "SQLITE_x"},
       {"", {"a"}, SqliteProblem::TableReserved, ""},
   };
@@ -121,7 +122,9 @@ TEST(SqliteExport, NamesRefusedBeforeAnythingIsOpened) {
     EXPECT_EQ(f.name, c.name);
   }
   // Full-width letters differ for SQLite; so do names that only look alike.
-  EXPECT_EQ(check_sqlite_names({dir.at("db"), "t", {"ａ", "Ａ", "a\"b", "a'b"}}).problem,
+  // An empty name (the default column of lines that begin with a blank) is
+  // one SQLite takes.
+  EXPECT_EQ(check_sqlite_names({dir.at("db"), "t", {"ａ", "Ａ", "a\"b", "a'b", ""}}).problem,
             SqliteProblem::None);
   EXPECT_TRUE(test::folder_entries(dir.path()).empty());
 }
@@ -185,20 +188,19 @@ TEST(SqliteExport, ReplaceRefusedForWhatIsNotOursOrIsNamedByTheUsers) {
     std::string other;
   };
   const std::vector<Case> cases = {
-      {"an index of the user's", "CREATE INDEX mine ON lib(書名)", SqliteProblem::TableInUse,
-       "lib", "mine"},
+      {"an index of the user's", "CREATE INDEX mine ON lib(書名)", SqliteProblem::TableInUse, "lib",
+       "mine"},
       {"a trigger on it", "CREATE TRIGGER t1 AFTER DELETE ON lib BEGIN SELECT 1; END",
        SqliteProblem::TableInUse, "lib", "t1"},
       {"a trigger on another table that writes it",
        "CREATE TRIGGER t2 AFTER INSERT ON books BEGIN INSERT INTO [LIB](file) VALUES(1); END",
        SqliteProblem::TableInUse, "lib", "t2"},
-      {"a view over it", "CREATE VIEW v AS SELECT * FROM \"Lib\"", SqliteProblem::TableInUse,
-       "lib", "v"},
+      {"a view over it", "CREATE VIEW v AS SELECT * FROM \"Lib\"", SqliteProblem::TableInUse, "lib",
+       "v"},
       {"a view over its full-text table", "CREATE VIEW w AS SELECT * FROM lib_fts",
        SqliteProblem::TableInUse, "lib", "w"},
-      {"a foreign key to it",
-       "CREATE TABLE loans(r INTEGER REFERENCES lib(record))", SqliteProblem::TableInUse, "lib",
-       "loans"},
+      {"a foreign key to it", "CREATE TABLE loans(r INTEGER REFERENCES lib(record))",
+       SqliteProblem::TableInUse, "lib", "loans"},
       {"a column added by the user", "ALTER TABLE lib ADD COLUMN mine TEXT",
        SqliteProblem::TableNotOurs, "lib", ""},
   };
@@ -246,8 +248,8 @@ TEST(SqliteExport, TablesOfTheUsersUnderOurNamesAreRefusedEvenWithReplace) {
       t.replace = replace;
       SqliteFailure f = export_rows(t, kRows);
       const bool ours_name = c.name == "lib" || c.name == "LIB";
-      EXPECT_EQ(f.problem, replace || !ours_name ? SqliteProblem::TableNotOurs
-                                                 : SqliteProblem::TableExists);
+      EXPECT_EQ(f.problem,
+                replace || !ours_name ? SqliteProblem::TableNotOurs : SqliteProblem::TableExists);
       EXPECT_EQ(f.name, c.name);
       EXPECT_EQ(dump(db), before);
     }

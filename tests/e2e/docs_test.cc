@@ -193,14 +193,18 @@ std::vector<Tool> tools() {
   return {
       {"kivocheck",
        kKivocheck,
-       {"-@", "-@L", "-,", "-,I", "-a", "-T", "-h"},
+       {"-@", "-@L", "-,", "-,I", "-a", "-T", "--format=json", "-h"},
        {"UTF-8?", "UTF-16?", "#INDEX", "10001", "65536", "標準入力が不適当です",
-        "がオープンできません", "の読み込みに失敗しました", "KIVO_CHARSET"}},
+        "がオープンできません", "の読み込みに失敗しました", "KIVO_CHARSET", "では使えません",
+        "が貼り込まれています", "で始まる行がありません", "pasted-utf8", "no-records",
+        "index-text", "summary"}},
       {"kivoconv",
        kKivoconv,
-       {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place", "-h",
-        "--help"},
-       {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET"}},
+       {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place",
+        "--to-sqlite", "--table", "--replace", "--fts", "--template", "--column", "--to-jsonl",
+        "--from-jsonl", "-h", "--help"},
+       {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET",
+        "U+301C", "になり、戻すと", "件あります", "U+E0000"}},
   };
 }
 

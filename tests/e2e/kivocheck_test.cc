@@ -787,6 +787,9 @@ TEST(KivocheckJson, FindingsAsJsonLinesReadBack) {
             "Shift-JIS として「貍ｱ遏ｳ」と読むので、キーも文字列の検索も合いません\"}\n"
             "{\"kind\":\"summary\",\"errors\":2,\"warnings\":2,\"notes\":0}\n");
   // Every line is one JSON object, and the names come back as text.
+  if (shell({.command = "command -v python3 >/dev/null"}).status != 0) {
+    GTEST_SKIP() << "python3 is not installed";
+  }
   ShellResult parsed = shell(
       {.command = command +
                   " | python3 -c 'import json, sys\n"
