@@ -288,6 +288,25 @@ bench_case long-line-format-4x 5 check_long_line -- "$kivo" -e '$1s/zz/.$m' W4 :
   "$kivo" -e '$1s/zz/.$m' W1
 bench_case search-worst 3 check_worst_search -- "$kivo" -K "$worst" A ::: "$kivo" -K ab A
 
+# --- CSV ---------------------------------------------------------------------------
+# C is L with every line after a record line labelled 注記, so that one
+# template takes the whole of each record: the record line's first two fields
+# and the rest of it, and every other line as one repeatable cell (its lines
+# joined by LF). kivoconv --to-csv of C against iconv's conversion of C; then
+# --from-csv of that CSV (written once, outside the timing) against the
+# export itself. Checked: the CSV read back is C, byte for byte.
+if [ ! -f C ] || [ L -nt C ]; then
+  LC_ALL=C "$awk" -v label="$(printf '\222\215\213L ')" \
+    '{ if (substr($0, 1, 1) == "@") print; else print label $0 }' L >C
+fi
+printf '{key} {name} {rest}\n\346\263\250\350\250\230 {notes*}\n' >CT
+"$kivoconv" --to-csv --template CT C >C.csv 2>/dev/null || :
+check_to_csv() { cmp -s <("$kivoconv" --to-csv --template CT C) C.csv && check_from_csv; }
+check_from_csv() { cmp -s <("$kivoconv" --from-csv --template CT C.csv) C; }
+bench_case to-csv 2 check_to_csv -- "$kivoconv" --to-csv --template CT C ::: iconv -f CP932 -t UTF-8 C
+bench_case from-csv 2 check_from_csv -- "$kivoconv" --from-csv --template CT C.csv ::: \
+  "$kivoconv" --to-csv --template CT C
+
 # --- SQLite ------------------------------------------------------------------------
 # kivoconv --to-sqlite S into a new database, against sqlite3's own .import
 # of the same rows as CSV (the table's rows written by python3's csv

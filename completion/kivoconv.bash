@@ -1,12 +1,14 @@
 # bash completion for kivoconv.
 #
 # Options while the words so far are options (-o, --to-sqlite and --template
-# take the next word, a file name; --table, --column and the selection words
-# -k, -kk, -K, -@, -, and -D take a value), then file names.
+# take the next word, a file name; --table, --column, --comment and the
+# selection words -k, -kk, -K, -@, -, and -D take a value), then file names.
 
 _kivoconv_options='--to-kivo --to-utf8 --mend-line-ends --crlf --strict -o --in-place --to-sqlite
   --table --replace --fts --template --column --to-jsonl --from-jsonl
-  -a -k -kk -kn -kw -K -s -r -u -dl -df -@ -@L -, -,I -c -D -h --help'
+  -a -k -kk -kn -kw -K -s -r -u -dl -df -@ -@L -, -,I -c -D -h --help
+  --to-csv --to-tsv --from-csv --from-tsv --no-header --bom --spreadsheet --sjis --escape
+  --comment --ignore-extra'
 
 _kivoconv() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -15,7 +17,7 @@ _kivoconv() {
   COMPREPLY=()
   while (( i < COMP_CWORD )); do
     case ${COMP_WORDS[i]} in
-      -o | --to-sqlite | --template | --table | --column | -k | -kk | -K | -@ | -, | -D)
+      -o | --to-sqlite | --template | --table | --column | --comment | -k | -kk | -K | -@ | -, | -D)
         i=$((i + 1)) ;;
       -*) ;;
       *) options=0; break ;;
@@ -23,7 +25,7 @@ _kivoconv() {
     i=$((i + 1))
   done
   case $prev in
-    --table | --column | -k | -kk | -K | -@ | -, | -D) return ;;  # a value of the user's
+    --table | --column | --comment | -k | -kk | -K | -@ | -, | -D) return ;;  # a value of the user's
     -o | --to-sqlite | --template) ;;  # a file name
     *)
       if (( options )) && [[ $cur == -* ]]; then

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "conv/conv_options.h"
+#include "conv/csv_export.h"
+#include "conv/csv_import.h"
 #include "conv/jsonl_export.h"
 #include "conv/jsonl_import.h"
 #include "conv/recode.h"
@@ -23,6 +25,10 @@
 #include "edge/standard_words.h"
 #include "edge/tool_messages.h"
 #include "edge/value_conversion.h"
+#include "options/options.h"
+#include "rows/columns.h"
+#include "rows/row_spool.h"
+#include "rows/row_template.h"
 #include "rows/selection.h"
 #include "text/conversion.h"
 #include "text/cp932_table.h"
@@ -38,6 +44,8 @@ constexpr const char* kUsage[] = {
     "\x8Eg\x97p\x95\xFB\x96@: kivoconv --to-kivo [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage
     "          kivoconv --to-utf8 [--crlf] [--strict] [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --mend-line-ends [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --to-csv | --to-tsv [<\x91I\x91\xF0>] [--template <t> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [--no-header] [--bom] [--spreadsheet] [--sjis] [--escape] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage: export
+    "          kivoconv --from-csv | --from-tsv [-@ <s>] [-, <c>] [--template <t>] [--comment <\x8Ds>] [--no-header] [--ignore-extra] [--sjis] [--escape] [--strict] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage: import
     "          kivoconv --to-sqlite <db> [--table <t>] [--replace] [--fts] [--strict] [--template <f> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --to-jsonl [--strict] [<\x91I\x91\xF0>] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --from-jsonl [--strict] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
@@ -46,6 +54,17 @@ constexpr const char* kUsage[] = {
     " --crlf\t\t(--to-utf8) CR LF \x82\xF0\x8E" "c\x82\xB7\n",  // keep CR LF
     " --strict\t\x96\xDF\x82\xB7\x82\xC6\x95\xCA\x82\xCC\x95\xB6\x8E\x9A\x82\xC9\x82\xC8\x82\xE9\x82\xE0\x82\xCC (--to-utf8, --to-sqlite, --to-jsonl \x82\xC5\x82\xCD\x8C`\x82\xAA 2 \x82\xC2\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xE0) \x82\xF0\x83G\x83\x89\x81[\x82\xC9\x82\xB7\x82\xE9\n",  // a trip that changes a character is an error
     " --mend-line-ends\tCR \x82\xBE\x82\xAF\x81" "ALF \x82\xBE\x82\xAF\x82\xCC\x8Ds\x96\x96\x82\xF0 CR LF \x82\xC9 (\x82\xD9\x82\xA9\x82\xCC\x83o\x83" "C\x83g\x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC)\n",  // CR alone, LF alone to CR LF
+    " --to-csv\t\x83\x8C\x83R\x81[\x83h\x82\xF0 CSV \x82\xCC\x8Ds\x82\xC9 (UTF-8, CR LF)\n",  // records as CSV rows
+    " --to-tsv\t\x83\x8C\x83R\x81[\x83h\x82\xF0 TSV \x82\xCC\x8Ds\x82\xC9 (UTF-8, LF)\n",  // records as TSV rows
+    " --from-csv\tCSV \x82\xCC\x8Ds\x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xD6\n",  // CSV rows to a kivo file
+    " --from-tsv\tTSV \x82\xCC\x8Ds\x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xD6\n",  // TSV rows to a kivo file
+    " --no-header\t\x8C\xA9\x8Fo\x82\xB5\x82\xCC\x8Ds\x82\xC8\x82\xB5\n",  // no header row
+    " --bom\t\t\x90\xE6\x93\xAA\x82\xC9 UTF-8 \x82\xCC BOM\n",  // a UTF-8 BOM first
+    " --spreadsheet\t--bom \x82\xC6\x81" "A= + - @ TAB CR \x82\xC5\x8En\x82\xDC\x82\xE9\x83Z\x83\x8B\x82\xCC\x91O\x82\xC9 '\n",  // --bom and an apostrophe before formulas
+    " --sjis\t\tCSV/TSV \x82\xE0 Shift-JIS (\x95\x84\x8D\x86\x83y\x81[\x83W 932) \x82\xCC\x82\xDC\x82\xDC\n",  // CSV/TSV in Shift-JIS
+    " --escape\t(TSV) TAB, LF, CR, \x5C \x82\xF0 \x5Ct \x5Cn \x5Cr \x5C\x5C \x82\xC9\n",  // TSV escapes
+    " --comment <\x8Ds>\t(--from-*) \x90\xE6\x93\xAA\x82\xCC\x83R\x83\x81\x83\x93\x83g\x8Ds\n",  // a comment line first
+    " --ignore-extra\t(--from-*) \x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g\x82\xC9\x82\xC8\x82\xA2\x97\xF1\x82\xF0\x8F\x9C\x82\xAD\n",  // columns not in the template left out
     " -o <f>\t\t<f> \x82\xC9\x8F\x91\x82\xAD (\x83" "f\x83t\x83H\x83\x8B\x83g: \x95W\x8F\x80\x8Fo\x97\xCD)\n",  // write to f
     " --in-place\t\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xE9\n",  // replace each file
     // --to-sqlite
@@ -250,8 +269,7 @@ int write_to(const char* output, IsInput is_input, OutStream& err, Write write) 
     OutStream out(fd, true);
     return write(out, output);
   }
-  return replace_file(output, was, output, err,
-                      [&](OutStream& out) { return write(out, output); });
+  return replace_file(output, was, output, err, [&](OutStream& out) { return write(out, output); });
 }
 
 int write_output(const Recoding& r, std::vector<Input>& inputs, OutStream& err) {
@@ -297,7 +315,8 @@ int write_checked(const ConvOptions& o, int argc, char** argv, OutStream& err, M
   auto is_input = [&](const char* path) { return names_a_file_argument(path, o, argc, argv); };
   struct stat st;
   if (o.output != nullptr && (stat(o.output, &st) != 0 || S_ISREG(st.st_mode))) {
-    return write_to(o.output, is_input, err, [&](OutStream& out, std::string_view) { return make(out); });
+    return write_to(o.output, is_input, err,
+                    [&](OutStream& out, std::string_view) { return make(out); });
   }
   if (o.output == nullptr && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
     const off_t start = lseek(STDOUT_FILENO, 0, SEEK_CUR);
@@ -383,6 +402,257 @@ int from_jsonl(const ConvOptions& o, int argc, char** argv, OutStream& err) {
   });
 }
 
+// ---- Rows as CSV or TSV ----
+
+// A value of an option as typed, in Shift-JIS by the character set rule;
+// null after reporting one that cannot be converted.
+const char* typed_value(ValueConversion& values, const char* typed, OutStream& err) {
+  const char* v = values.convert(const_cast<char*>(typed));
+  if (v == nullptr) report_tool_error(err, kProgram, ToolError::CannotConvert, typed);
+  return v;
+}
+
+// Reads and checks the template of --template. Returns the status: 0, 1
+// for a template refused (its fault reported at its line and column), 2
+// when it cannot be read.
+int load_layout(const char* path, std::string_view mark, uint16_t separator, OutStream& err,
+                rows::Template* t) {
+  InStream in = open_data_file(path);
+  if (!in.is_open()) {
+    report_tool_error(err, kProgram, ToolError::CannotOpen, path);
+    return 2;
+  }
+  std::string text;
+  for (std::span<const uint8_t> w = in.window(); !w.empty(); w = in.window()) {
+    text.append(reinterpret_cast<const char*>(w.data()), w.size());
+    in.advance(w.size());
+  }
+  if (in.failed()) {
+    report_tool_error(err, kProgram, ToolError::ReadFailed, path);
+    return 2;
+  }
+  rows::TemplateError e;
+  if (rows::parse_template(text, mark, separator, t, &e)) return 0;
+  const std::string named = rows::template_fault_text(e);
+  write_finding_line(err, {.name = path,
+                           .line = e.line,
+                           .column = e.column,
+                           .level = Level::Error,
+                           .message = rows::template_fault_message(e.fault),
+                           .text = named});
+  err.flush();
+  return 1;
+}
+
+// clang-format off
+constexpr const char* kCommentRefused[] = {
+    "",
+    "--comment: \x83\x8C\x83R\x81[\x83h\x83}\x81[\x83N\x82\xC5\x8En\x82\xDC\x82\xE9\x8Ds\x82\xCD\x83R\x83\x81\x83\x93\x83g\x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",  // a line that begins with the mark is no comment
+    "--comment: #INDEX \x82\xC5\x8En\x82\xDC\x82\xE9\x8Ds\x82\xCD kivo -i \x82\xAA\x96\xDA\x8E\x9F\x82\xC6\x82\xDD\x82\xC8\x82\xB5\x82\xDC\x82\xB7\n",  // kivo -i takes #INDEX for a table of contents
+    "--comment: \x89\xFC\x8Ds\x82\xCD\x8F\x91\x82\xAF\x82\xDC\x82\xB9\x82\xF1\n",  // no line end
+};
+// clang-format on
+
+// The --comment values in Shift-JIS, read as option values are. Returns
+// false after reporting one that cannot be converted or is refused.
+bool import_comments(const ConvOptions& o, std::string_view mark, CharsetRule& charset,
+                     OutStream& err, std::vector<std::string>* comments) {
+  ValueConversion values(charset);
+  for (const char* typed : o.rows.comments) {
+    const char* c = typed_value(values, typed, err);
+    if (c == nullptr) return false;
+    const CommentFault fault = comment_fault(c, mark);
+    if (fault != CommentFault::None) {
+      err.write(kProgram);
+      err.write(": ");
+      err.write(kCommentRefused[static_cast<int>(fault)]);
+      err.flush();
+      return false;
+    }
+    comments->push_back(c);
+  }
+  return true;
+}
+
+// The columns of an export: the template's, the --column words' (false
+// after the usage text when one is no column), or none yet (the default
+// columns, learnt from the rows).
+bool export_columns(const ConvOptions& o, const rows::Template* layout, CharsetRule& charset,
+                    OutStream& err, std::vector<rows::Column>* columns) {
+  if (layout != nullptr) {
+    *columns = rows::template_columns(*layout);
+    return true;
+  }
+  ValueConversion values(charset);
+  for (const char* typed : o.rows.columns) {
+    const char* word = typed_value(values, typed, err);
+    if (word == nullptr) return false;
+    rows::Column c;
+    if (!rows::parse_column(word, &c)) {
+      print_conv_usage(err);
+      return false;
+    }
+    columns->push_back(std::move(c));
+  }
+  return true;
+}
+
+// Hands each selected record to the export, or, for the default columns,
+// learns them from it and keeps it for the second pass.
+class ExportSink final : public rows::RowSink {
+ public:
+  ExportSink(Exporter* exporter, rows::DefaultColumns* learner, rows::RowSpool* spool)
+      : exporter_(exporter), learner_(learner), spool_(spool) {}
+  bool input(const rows::InputHeader&) override { return true; }
+  bool record(const rows::RecordRow& row) override {
+    if (exporter_ != nullptr) return exporter_->row(row);
+    learner_->learn(row);
+    spool_->add(row);
+    return true;
+  }
+
+ private:
+  Exporter* exporter_;
+  rows::DefaultColumns* learner_;
+  rows::RowSpool* spool_;
+};
+
+int selection_status(rows::SelectionEnd end, const Exporter& exporter) {
+  switch (end) {
+    case rows::SelectionEnd::Done:
+    case rows::SelectionEnd::Stopped:
+      return exporter.refused() ? 1 : 0;
+    case rows::SelectionEnd::Refused:
+      return 1;
+    case rows::SelectionEnd::Failed:
+      return 2;
+  }
+  return 2;
+}
+
+// --to-csv, --to-tsv.
+int run_export(const ConvOptions& o, const Cp932Table& table, CharsetRule& charset, int argc,
+               char** argv, OutStream& err) {
+  const Options& selection = o.selection;
+  const rows::SelectionInputs inputs{selection, o.stdin_name, file_arguments(o, argc, argv),
+                                     kProgram};
+  ExportSettings s;
+  s.format.tsv = o.direction == Direction::ToTsv;
+  s.format.escape = o.rows.escape;
+  s.format.spreadsheet = o.rows.spreadsheet;
+  s.sjis = o.rows.sjis;
+  s.bom = o.rows.bom || o.rows.spreadsheet;
+  s.no_header = o.rows.no_header;
+  s.strict = o.strict;
+  s.separator = selection.syntax.separator;
+  rows::Template layout;
+  if (o.rows.layout != nullptr) {
+    const int status =
+        load_layout(o.rows.layout, selection.syntax.record_mark, s.separator, err, &layout);
+    if (status != 0) return status;
+    s.layout = &layout;
+  }
+  std::vector<rows::Column> columns;
+  if (!export_columns(o, s.layout, charset, err, &columns)) return 2;
+  // The default columns come from every selected record: a first pass
+  // learns them and keeps the rows in a temporary file for the second.
+  std::unique_ptr<rows::RowSpool> spool;
+  if (s.layout == nullptr && columns.empty()) {
+    spool = rows::RowSpool::open();
+    if (!spool) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, "$TMPDIR");
+      return 2;
+    }
+    rows::DefaultColumns learner(s.separator);
+    ExportSink learning(nullptr, &learner, spool.get());
+    const rows::SelectionEnd end = rows::select_rows(inputs, charset, err, learning);
+    if (end == rows::SelectionEnd::Refused) return 1;
+    if (end == rows::SelectionEnd::Failed) return 2;
+    if (!spool->rewind()) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, "$TMPDIR");
+      return 2;
+    }
+    columns = learner.columns();
+  }
+  return write_checked(o, argc, argv, err, [&](OutStream& out) {
+    std::unique_ptr<Exporter> exporter = Exporter::open(s, table, columns, out, err);
+    if (!exporter) {
+      report_tool_error(err, kProgram, ToolError::NoCp932);
+      return 2;
+    }
+    exporter->start();
+    int status = 0;
+    if (spool) {
+      rows::RecordRow row;
+      while (spool->next(&row) && exporter->row(row)) {
+      }
+      status = exporter->refused() ? 1 : 0;
+      if (spool->failed()) {
+        report_tool_error(err, kProgram, ToolError::ReadFailed, "$TMPDIR");
+        status = 2;
+      }
+    } else {
+      ExportSink sink(exporter.get(), nullptr, nullptr);
+      status = selection_status(rows::select_rows(inputs, charset, err, sink), *exporter);
+    }
+    return status;
+  });
+}
+
+// --from-csv, --from-tsv.
+int run_import(const ConvOptions& o, const Cp932Table& table, CharsetRule& charset, int argc,
+               char** argv, OutStream& err) {
+  ImportSettings s;
+  s.mark = o.selection.syntax.record_mark;
+  s.separator = o.selection.syntax.separator;
+  s.tsv = o.direction == Direction::FromTsv;
+  s.escape = o.rows.escape;
+  s.sjis = o.rows.sjis;
+  s.no_header = o.rows.no_header;
+  s.ignore_extra = o.rows.ignore_extra;
+  s.strict = o.strict;
+  rows::Template layout;
+  if (o.rows.layout != nullptr) {
+    if (int status = load_layout(o.rows.layout, s.mark, s.separator, err, &layout); status != 0) {
+      return status;
+    }
+    s.layout = &layout;
+  }
+  if (!import_comments(o, s.mark, charset, err, &s.comments)) return 1;
+  std::unique_ptr<Importer> importer = Importer::open(s, table);
+  if (!importer) {
+    report_tool_error(err, kProgram, ToolError::NoCp932);
+    return 2;
+  }
+  std::vector<Input> inputs;
+  if (!open_inputs(o, argc, argv, err, &inputs)) return 2;
+  int status = 0;
+  for (Input& input : inputs) {
+    bool read_failed = false;
+    if (importer->check(input.in, input.name, err, &read_failed)) continue;
+    if (read_failed) {
+      report_tool_error(err, kProgram, ToolError::ReadFailed, input.name);
+      status = 2;
+    } else if (status == 0) {
+      status = 1;
+    }
+  }
+  if (status != 0) return status;
+  auto is_input = [&](const char* path) { return is_an_input(path, inputs); };
+  return write_to(o.output, is_input, err, [&](OutStream& out, std::string_view name) {
+    if (!importer->write(out)) {
+      out.flush();
+      report_tool_error(err, kProgram, ToolError::ReadFailed, "$TMPDIR");
+      return 2;
+    }
+    if (!out.close()) {
+      report_tool_error(err, kProgram, ToolError::CannotWrite, name);
+      return 2;
+    }
+    return 0;
+  });
+}
+
 }  // namespace
 
 int run_kivoconv(int argc, char** argv) {
@@ -394,7 +664,8 @@ int run_kivoconv(int argc, char** argv) {
   }
   ConvOptions options;
   struct stat in;
-  if (fstat(STDIN_FILENO, &in) == 0 && !S_ISCHR(in.st_mode)) options.selection.flags |= STDIN_REDIRECTED;
+  if (fstat(STDIN_FILENO, &in) == 0 && !S_ISCHR(in.st_mode))
+    options.selection.flags |= STDIN_REDIRECTED;
   ValueConversion values(charset);
   switch (parse_conv_options(argc, argv, &options, &values)) {
     case ConvParse::Help:
@@ -408,6 +679,17 @@ int run_kivoconv(int argc, char** argv) {
       return 2;
     case ConvParse::Run:
       break;
+  }
+  if (options.direction == Direction::ToCsv || options.direction == Direction::ToTsv ||
+      options.direction == Direction::FromCsv || options.direction == Direction::FromTsv) {
+    std::unique_ptr<Cp932Table> table = Cp932Table::build();
+    if (!table) {
+      report_tool_error(err, kProgram, ToolError::NoCp932);
+      return 2;
+    }
+    const bool out = options.direction == Direction::ToCsv || options.direction == Direction::ToTsv;
+    return out ? run_export(options, *table, charset, argc, argv, err)
+               : run_import(options, *table, charset, argc, argv, err);
   }
   if (options.direction == Direction::ToJsonl) return to_jsonl(options, argc, argv, charset, err);
   if (options.direction == Direction::FromJsonl) return from_jsonl(options, argc, argv, err);

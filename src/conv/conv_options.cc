@@ -20,6 +20,10 @@ constexpr Mode kModes[] = {
     {"--mend-line-ends", Direction::MendLineEnds},
     {"--to-jsonl", Direction::ToJsonl},
     {"--from-jsonl", Direction::FromJsonl},
+    {"--to-csv", Direction::ToCsv},
+    {"--to-tsv", Direction::ToTsv},
+    {"--from-csv", Direction::FromCsv},
+    {"--from-tsv", Direction::FromTsv},
 };
 
 // --- the words of --to-sqlite ---------------------------------------------
@@ -60,6 +64,73 @@ bool sqlite_words_fit(const ConvOptions& o) {
 }
 // ---------------------------------------------------------------------------
 
+// ---- Rows as CSV or TSV ----
+
+// Reads a word of the rows' own options at argv[*i] (and its value).
+// Returns false when it is none of them or its value is missing. The
+// template and the columns are read with the words of --to-sqlite, which
+// takes them too (see take_rows_layout).
+bool rows_option(int argc, char** argv, int* i, DelimitedOptions* r) {
+  const char* w = argv[*i];
+  if (strcmp(w, "--comment") == 0 && *i + 1 < argc) {
+    r->comments.push_back(argv[++*i]);
+  } else if (strcmp(w, "--escape") == 0) {
+    r->escape = true;
+  } else if (strcmp(w, "--bom") == 0) {
+    r->bom = true;
+  } else if (strcmp(w, "--sjis") == 0) {
+    r->sjis = true;
+  } else if (strcmp(w, "--spreadsheet") == 0) {
+    r->spreadsheet = true;
+  } else if (strcmp(w, "--no-header") == 0) {
+    r->no_header = true;
+  } else if (strcmp(w, "--ignore-extra") == 0) {
+    r->ignore_extra = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool is_rows_direction(Direction d) {
+  return d == Direction::ToCsv || d == Direction::ToTsv || d == Direction::FromCsv ||
+         d == Direction::FromTsv;
+}
+
+// With a direction of rows, --template and --column are theirs.
+void take_rows_layout(ConvOptions* o) {
+  if (!is_rows_direction(o->direction)) return;
+  o->rows.layout = o->sqlite.template_file;
+  o->sqlite.template_file = nullptr;
+  o->rows.columns.assign(o->sqlite.columns.begin(), o->sqlite.columns.end());
+  o->sqlite.columns.clear();
+}
+
+// Does each option of rows stand with a direction that takes it? The
+// imports take of the selection words only the record mark and the
+// separator (-@, -,), the layout of the file they write.
+bool rows_options_fit(const ConvOptions& o) {
+  const DelimitedOptions& r = o.rows;
+  const bool out = o.direction == Direction::ToCsv || o.direction == Direction::ToTsv;
+  const bool tsv = o.direction == Direction::ToTsv || o.direction == Direction::FromTsv;
+  if (!is_rows_direction(o.direction)) {
+    return r.layout == nullptr && r.columns.empty() && r.comments.empty() && !r.escape && !r.bom &&
+           !r.sjis && !r.spreadsheet && !r.no_header && !r.ignore_extra;
+  }
+  if (r.escape && !tsv) return false;
+  if (out) {
+    return r.comments.empty() && !r.ignore_extra && (r.layout == nullptr || r.columns.empty());
+  }
+  const Options plain;
+  const Options& s = o.selection;
+  const bool syntax_only =
+      (s.flags & ~STDIN_REDIRECTED) == 0 && s.keyword[0] == '\0' && s.search_string[0] == '\0' &&
+      s.address.address_line == plain.address.address_line &&
+      s.address.address_field == plain.address.address_field && s.address.line_string[0] == '\0' &&
+      s.address.field_string[0] == '\0' && !o.stdin_name;
+  return syntax_only && r.columns.empty() && !r.bom && !r.spreadsheet;
+}
+
 // One of kivoconv's own words. Returns false when it is none of them, or
 // when it is wrong where it stands (*usage).
 bool own_word(OptionReader& words, int argc, char** argv, ConvOptions* o, bool* direction,
@@ -85,6 +156,8 @@ bool own_word(OptionReader& words, int argc, char** argv, ConvOptions* o, bool* 
     }
     words.skip();
     o->output = argv[words.index()];
+  } else if (int i = words.index(); rows_option(argc, argv, &i, &o->rows)) {
+    while (words.index() < i) words.skip();  // its value
   } else if (int i = words.index(); read_sqlite_word(argc, argv, &i, &o->sqlite)) {
     if (strcmp(w, "--to-sqlite") == 0) {
       if (*direction) *usage = true;
@@ -134,14 +207,16 @@ ConvParse parse_conv_options(int argc, char** argv, ConvOptions* o, ValueConvers
   o->first_file = words.index();
   o->stdin_name = read.stdin_name;
   apply_key_wildcard(&o->selection, &o->keyword);
-  if (!sqlite_words_fit(*o)) return ConvParse::Usage;
+  take_rows_layout(o);
+  if (!sqlite_words_fit(*o) || !rows_options_fit(*o)) return ConvParse::Usage;
   const bool to_utf8_only = o->crlf;
   const bool strict_taken = o->direction != Direction::MendLineEnds;
   const bool in_place_taken = o->direction == Direction::ToKivo ||
                               o->direction == Direction::ToUtf8 ||
                               o->direction == Direction::MendLineEnds;
   if (!direction || (to_utf8_only && o->direction != Direction::ToUtf8) ||
-      (o->strict && !strict_taken) || (selection && !selects_records(o->direction)) ||
+      (o->strict && !strict_taken) ||
+      (selection && !selects_records(o->direction) && !is_rows_direction(o->direction)) ||
       (o->in_place && (!in_place_taken || o->output != nullptr || o->first_file >= argc))) {
     return ConvParse::Usage;
   }

@@ -231,19 +231,26 @@ void convert_utf8_piece(const Recoding& r, std::string_view piece, int64_t offse
 
 }  // namespace
 
+ChangingCharacter changing_character(uint32_t cp, const CharacterTrip& t) {
+  ChangingCharacter c;
+  c.message = t.code > 0xFF ? kChanges : kChangesByte;
+  c.name = unicode_name(cp);
+  c.from = utf8_of(cp);
+  c.back = utf8_of(t.back);
+  if (t.code > 0xFF) c.code += static_cast<char>(t.code >> 8);
+  c.code += static_cast<char>(t.code & 0xFF);
+  return c;
+}
+
 void report_trip(Report& report, Place at, uint32_t cp, const CharacterTrip& t, bool strict) {
   if (t.trip == Trip::NoForm || t.trip == Trip::Nothing) {
     report.add(at, Level::Error, kNoForm, 0, 0, unicode_name(cp));
   } else if (t.trip == Trip::Changes) {
-    const std::string from = utf8_of(cp), back = utf8_of(t.back);
-    std::string code;
-    if (t.code > 0xFF) code += static_cast<char>(t.code >> 8);
-    code += static_cast<char>(t.code & 0xFF);
-    report.add(at, strict ? Level::Error : Level::Warning, t.code > 0xFF ? kChanges : kChangesByte,
-               t.code, t.back, unicode_name(cp), {from, code}, {back, code});
+    const ChangingCharacter c = changing_character(cp, t);
+    report.add(at, strict ? Level::Error : Level::Warning, c.message, t.code, t.back, c.name,
+               {c.from, c.code}, {c.back, c.code});
   }
 }
-
 
 bool check_sjis_text(const Cp932Table& table, bool strict, std::string_view text,
                      const std::function<void(const CharacterFinding&)>& found) {

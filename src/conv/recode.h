@@ -46,6 +46,20 @@ struct Recoding {
   Cp932Trips& trips;         // --to-kivo: what each character becomes
 };
 
+// What the finding of a character that comes back from Shift-JIS as
+// another one says (the warning of --to-kivo; an error with --strict): its
+// message (a = the code, b = the character it comes back as), the
+// character's name, and the glyphs it shows (the character and what comes
+// back, each beside the code's bytes).
+struct ChangingCharacter {
+  const char* message;
+  std::string name;
+  std::string from;
+  std::string back;
+  std::string code;
+};
+ChangingCharacter changing_character(uint32_t cp, const CharacterTrip& t);
+
 // A finding of the check of Shift-JIS text: at byte `offset` of the text; a
 // message for write_finding_line with its values.
 struct CharacterFinding {

@@ -29,8 +29,9 @@ void report_row_error(OutStream& err, std::string_view program, RowError error,
 void report_stray_line_end(OutStream& err, std::string_view name, uint64_t line, int64_t column,
                            bool bare_lf);
 
-// The finding that line `line` of standard input, shown as `name`, holds a
-// character without a Shift-JIS form (its UTF-8 could not be read in).
-void report_spool_no_form(OutStream& err, std::string_view name, uint64_t line);
+// The finding that line `line` of standard input, shown as `name`, could
+// not be read in from the UTF-8 a pipe carries: it is no UTF-8
+// (`not_utf8`), or holds a character without a Shift-JIS form.
+void report_spool_refused(OutStream& err, std::string_view name, uint64_t line, bool not_utf8);
 
 }  // namespace kivo::rows

@@ -158,9 +158,9 @@ SelectionEnd standard_input(Walk& walk, const SelectionInputs& inputs, CharsetRu
     if (c.outcome == SpoolOutcome::Converted) {
       ::close(fd);
       fd = c.fd;
-    } else if (c.outcome == SpoolOutcome::NoForm) {
+    } else if (c.outcome == SpoolOutcome::NoForm || c.outcome == SpoolOutcome::NotUtf8) {
       ::close(fd);
-      report_spool_no_form(err, name, c.line);
+      report_spool_refused(err, name, c.line, c.outcome == SpoolOutcome::NotUtf8);
       return SelectionEnd::Refused;
     } else if (c.outcome != SpoolOutcome::AsItIs) {
       ::close(fd);

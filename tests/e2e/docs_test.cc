@@ -202,7 +202,9 @@ std::vector<Tool> tools() {
        kKivoconv,
        {"--to-kivo", "--to-utf8", "--mend-line-ends", "--crlf", "--strict", "-o", "--in-place",
         "--to-sqlite", "--table", "--replace", "--fts", "--template", "--column", "--to-jsonl",
-        "--from-jsonl", "-h", "--help"},
+        "--from-jsonl", "-h", "--help", "--to-csv", "--to-tsv", "--from-csv", "--from-tsv",
+        "--no-header", "--bom", "--spreadsheet", "--sjis", "--escape", "--comment",
+        "--ignore-extra"},
        {"U+E000", "398", "変換をやめます", "の書き込みに失敗しました", "KIVO_CHARSET",
         "U+301C", "になり、戻すと", "件あります", "U+E0000"}},
   };

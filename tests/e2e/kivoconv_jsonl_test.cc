@@ -478,6 +478,13 @@ TEST(KivoconvJsonl, StandardInputUnderEachCharset) {
   expect_output(conv({}, {"--to-jsonl", "-D", "in.txt"}, "@a\r\n", Stdin::Pipe),
                 "{\"file\":\"IN.TXT\",\"mark\":\"@\",\"separator\":null,\"comments\":[]}\n"
                 "{\"file\":\"IN.TXT\",\"record\":0,\"line\":1,\"lines\":[\"a\"],\"fields\":[[\"a\"]]}\n");
+  // A pipe that is not UTF-8 where KIVO_CHARSET says pipes speak it.
+  expect_output(conv({}, {"--to-jsonl"}, sj("@a\n@あ\n"), Stdin::Pipe, {"KIVO_CHARSET=utf-8"}), "",
+                concat(sjis("標準入力"), ":2:1: error: ",
+                       sjis("UTF-8 ではありません (KIVO_CHARSET=utf-8 ではパイプは UTF-8 です。"
+                            "Shift-JIS のファイルは引数か < で与えてください)"),
+                       "\n"),
+                1);
   // A UTF-8 pipe with a character without a Shift-JIS form.
   expect_output(conv({}, {"--to-jsonl"}, "@a\n\xF0\x9F\x98\x80\n", Stdin::Pipe, {"KIVO_CHARSET=utf-8"}),
                 "", concat(sjis("標準入力"), ":2:1: error: ", sjis("Shift-JIS の形がない文字があります" + kStop), "\n"), 1);
