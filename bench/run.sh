@@ -309,45 +309,42 @@ bench_case from-csv 2 check_from_csv -- "$kivoconv" --from-csv --template CT C.c
 
 # --- SQLite ------------------------------------------------------------------------
 # kivoconv --to-sqlite S into a new database, against sqlite3's own .import
-# of the same rows as CSV (the table's rows written by python3's csv
-# module). Each run starts from no database. The memory case writes S four
-# times over (40 000 rows): its peak RSS exceeds that of one S by no more
-# than SQLite's page cache (2000 KiB by default), which one S (a database of
-# 1.2 MB) does not fill.
+# of the same rows as CSV, written by kivoconv --to-csv with the table's
+# file, record and line as its first columns. Each run starts from no
+# database. The memory case writes S four times over (40 000 rows): its peak
+# RSS exceeds that of one S by no more than SQLite's page cache (2000 KiB by
+# default), which one S (a database of 1.2 MB) does not fill.
 sqlite_rss=-1
 sqlite_rss4=-1
-if [ -x "$kivoconv" ] && command -v sqlite3 >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 &&
-  "$kivoconv" --to-sqlite "$sink/check.db" S 2>/dev/null; then
-  python3 - "$sink/check.db" S.csv <<'PY'
-import csv, sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-cur = db.execute('SELECT * FROM S')
-with open(sys.argv[2], 'w', newline='', encoding='utf-8') as f:
-    w = csv.writer(f)
-    w.writerow([d[0] for d in cur.description])
-    w.writerows(cur)
-PY
-  # The same rows both ways: the export's table and the import's, in order.
+sqlite_columns=(--column a=1.1 --column b=1.2 --column c=1.3 --column d=2 --column e=3 --column f=4)
+if [ -x "$kivoconv" ] && command -v sqlite3 >/dev/null 2>&1 &&
+  "$kivoconv" --to-sqlite "$sink/check.db" "${sqlite_columns[@]}" S 2>/dev/null &&
+  "$kivoconv" --to-csv --column file=@file --column record=@record --column line=@line \
+    "${sqlite_columns[@]}" S >S.csv; then
+  # The same rows both ways: the export's table and the import's, in order
+  # (a NULL of the export and an empty CSV cell print alike).
   check_sqlite() {
     rm -f "$sink/a.db" "$sink/b.db"
-    "$kivoconv" --to-sqlite "$sink/a.db" S && sqlite3 "$sink/b.db" '.import --csv S.csv t' &&
+    "$kivoconv" --to-sqlite "$sink/a.db" "${sqlite_columns[@]}" S &&
+      sqlite3 "$sink/b.db" '.import --csv S.csv t' &&
       cmp -s <(sqlite3 "$sink/a.db" 'SELECT * FROM S') <(sqlite3 "$sink/b.db" 'SELECT * FROM t')
   }
-  bench_case to-sqlite 3 check_sqlite -- sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" S' sh \
-    "$sink/a.db" "$kivoconv" ::: sh -c 'rm -f "$1"; exec sqlite3 "$1" ".import --csv S.csv t"' sh \
-    "$sink/b.db"
+  bench_case to-sqlite 3 check_sqlite -- sh -c 'db=$1; shift; rm -f "$db"; exec "$@"' sh \
+    "$sink/a.db" "$kivoconv" --to-sqlite "$sink/a.db" "${sqlite_columns[@]}" S ::: \
+    sh -c 'rm -f "$1"; exec sqlite3 "$1" ".import --csv S.csv t"' sh "$sink/b.db"
   check_sqlite4() {
     rm -f "$sink/a.db"
-    "$kivoconv" --to-sqlite "$sink/a.db" --table S S S S S &&
+    "$kivoconv" --to-sqlite "$sink/a.db" --table S "${sqlite_columns[@]}" S S S S &&
       [ "$(sqlite3 "$sink/a.db" 'SELECT count(*) FROM S')" = 40000 ]
   }
-  bench_case to-sqlite-4x 5 check_sqlite4 -- sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" --table S S S S S' \
-    sh "$sink/a.db" "$kivoconv" ::: sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" S' sh "$sink/b.db" \
-    "$kivoconv"
+  bench_case to-sqlite-4x 5 check_sqlite4 -- sh -c 'db=$1; shift; rm -f "$db"; exec "$@"' sh \
+    "$sink/a.db" "$kivoconv" --to-sqlite "$sink/a.db" --table S "${sqlite_columns[@]}" S S S S ::: \
+    sh -c 'db=$1; shift; rm -f "$db"; exec "$@"' sh "$sink/b.db" "$kivoconv" --to-sqlite \
+    "$sink/b.db" "${sqlite_columns[@]}" S
   rm -f "$sink/a.db" "$sink/b.db" "$sink/check.db"
 else
   rm -f "$sink/check.db"
-  printf '%-18s kivoconv without --to-sqlite, or no sqlite3 or python3: not run\n' to-sqlite
+  printf '%-18s kivoconv without --to-sqlite or --to-csv, or no sqlite3: not run\n' to-sqlite
 fi
 
 # Peak RSS of kivo L and of kivo S (from the two plain passes): both at most
