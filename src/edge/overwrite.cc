@@ -132,6 +132,15 @@ bool exchange_unsupported(int error) {
   return error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
+// The refusals of a link by descriptor after which the output still gets a
+// file of its own beside the data file, by a copy: another file system
+// (EXDEV), one without hard links (FAT refuses every link), or no /proc and
+// no privilege to link by descriptor (ENOENT).
+bool link_needs_copy(int error) {
+  return error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == ENOSYS ||
+         error == ENOENT;
+}
+
 bool same_times(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -220,6 +229,13 @@ bool name_beside(const std::string& path, const std::string& suffix, char* name,
   return true;
 }
 
+// A temporary file beside `path` under a unique name ".KIVO.XXXXXX", written
+// into `name`. Returns the descriptor (read-write), or -1.
+int open_named_temp_beside(const std::string& path, char* name, size_t size) {
+  if (!name_beside(path, "XXXXXX", name, size)) return -1;
+  return mkostemp(name, O_CLOEXEC);
+}
+
 }  // namespace
 
 bool unique_name_beside(const std::string& path, char* name, size_t size) {
@@ -244,8 +260,7 @@ int open_temp_beside(const std::string& path, char* name, size_t size, bool* nam
   fd = open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
 #endif
-  if (!name_beside(path, "XXXXXX", name, size)) return -1;
-  fd = mkostemp(name, O_CLOEXEC);
+  fd = open_named_temp_beside(path, name, size);
   if (fd >= 0) *named = true;
   return fd;
 }
@@ -500,7 +515,8 @@ bool Replacement::commit() {
 
 // The output, by its descriptor, under a second name beside the data file
 // (or under the data file's own name when that stood for nothing), then in
-// place of the data file. Across: the data file is on another file system.
+// place of the data file. Across: the data file is on another file system,
+// or on one that makes no hard links; the output is then copied there.
 Replacement::Step Replacement::commit_here() {
   // KIVO.$$$ must still be the run's own: a file another run put under the
   // name is left as it is.
@@ -515,11 +531,13 @@ Replacement::Step Replacement::commit_here() {
   Placed placed = Placed::Refused;
   if (target_ == Target::Missing) {
     const int error = name_unnamed_file(temp_fd_, path_.c_str());
-    if (error == EXDEV) return Step::Across;
+    links_refused_ = error != EXDEV && link_needs_copy(error);
+    if (link_needs_copy(error)) return Step::Across;
     if (error == 0) placed = Placed::Done;
   } else {
     const int error = name_temp_beside(temp_fd_, path_, unique_, sizeof unique_);
-    if (error == EXDEV) return Step::Across;
+    links_refused_ = error != EXDEV && link_needs_copy(error);
+    if (link_needs_copy(error)) return Step::Across;
     if (error == 0) placed = swap_into_place(temp_fd_, unique_, path_, expected_);
   }
   if (!ended(placed, unique_)) return Step::Refused;
@@ -542,15 +560,22 @@ bool Replacement::ended(Placed placed, const char* name) {
   return false;
 }
 
-// The data file is on another file system: the output is copied into a
-// temporary file beside it, which then takes its place as above. KIVO.$$$
-// stays until the data file holds the new content.
+// The data file is on another file system, or on one without hard links:
+// the output is copied into a temporary file beside it, which then takes
+// its place as above. KIVO.$$$ stays until the data file holds the new
+// content.
 bool Replacement::copy_across() {
   bool named = false;
   int fd;
   {
     SignalsHeld held;
-    fd = open_temp_beside(path_, g_across_name, sizeof g_across_name, &named);
+    if (links_refused_) {
+      // An unnamed file could never be given a name there.
+      fd = open_named_temp_beside(path_, g_across_name, sizeof g_across_name);
+      named = fd >= 0;
+    } else {
+      fd = open_temp_beside(path_, g_across_name, sizeof g_across_name, &named);
+    }
     if (fd >= 0 && named) {
       g_across_fd = fd;
       g_owned = g_owned | kOwnAcross;

@@ -206,6 +206,7 @@ class Replacement {
   char unique_[4096] = {};
   char displaced_name_[4096] = {};
   bool displaced_ = false;
+  bool links_refused_ = false;  // the data file's file system makes no hard links
   std::string path_;
   struct sigaction saved_[4] = {};
   bool handlers_set_ = false;

@@ -504,5 +504,49 @@ TEST(OverwriteCommit, FileSystemWithoutAnExchange) {
   }
 }
 
+// A file system without hard links (FAT, as on a memory card) refuses every
+// link, and without /proc an unprivileged process cannot link by
+// descriptor: the output cannot get a second name that way. It is copied
+// into a file of its own beside the data file, which then takes the data
+// file's place (exchanged, or renamed where there is no exchange either),
+// and a new first file is made the same way.
+TEST(OverwriteCommit, FileSystemWithoutHardLinks) {
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  struct Case {
+    const char* what;
+    const char* link_error;
+    bool exchange;  // else renameat2 is refused with EINVAL, as FAT refuses it
+    const char* args;
+    std::string err;
+    std::vector<std::string> entries;
+    Files files;
+  };
+  const Case cases[] = {
+      {"no links, an exchange", "EPERM", true, "-o -s D", "", {"D"}, {{"D", kSorted}}},
+      {"no links, no exchange", "EPERM", false, "-o -s D", "", {"D"}, {{"D", kSorted}}},
+      {"links not supported", "EOPNOTSUPP", false, "-o -s D", "", {"D"}, {{"D", kSorted}}},
+      {"no link by descriptor (no /proc)", "ENOENT", true, "-o -s D", "", {"D"},
+       {{"D", kSorted}}},
+      {"a new first file", "EPERM", false, "-o N D", msg::cannot_open("N"), {"D", "N"},
+       {{"D", kOld}, {"N", kOld}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir("kivo-nolinks");
+    write_file(dir.at("D"), kOld);
+    std::string inject = "-e inject=link,linkat:error="s + c.link_error;
+    if (!c.exchange) inject += " -e inject=renameat2:error=EINVAL";
+    ShellResult r = shell({.command = "strace -o /dev/null -e trace=link,linkat,renameat2 " +
+                                      inject + " " KIVO_BINARY " " + c.args,
+                           .dir = dir.path(),
+                           .env = {kTracedEnv}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(without_strace_notes(r.err), c.err);
+    EXPECT_EQ(folder_entries(dir.path()), c.entries);
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(read_file(dir.at(name)), bytes) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kivo::test
