@@ -200,6 +200,8 @@ rss_l=-1
 rss_s=-1
 jsonl_rss=-1
 jsonl_back_rss=-1
+csv_rss=-1
+csv_back_rss=-1
 legend=()
 
 # The words of a case as one would type them, kivo and awk by their names.
@@ -249,6 +251,8 @@ bench_case() {
     to-sqlite) sqlite_rss=$ra ;;
     to-jsonl) jsonl_rss=$ra ;;
     from-jsonl) jsonl_back_rss=$ra ;;
+    to-csv) csv_rss=$ra ;;
+    from-csv) csv_back_rss=$ra ;;
     to-sqlite-4x) sqlite_rss4=$ra ;;
   esac
 }
@@ -296,6 +300,8 @@ bench_case search-worst 3 check_worst_search -- "$kivo" -K "$worst" A ::: "$kivo
 # --from-csv of that CSV (written once, outside the timing) against the
 # export itself. Checked: the CSV read back is C, byte for byte.
 if [ ! -f C ] || [ L -nt C ]; then
+  # It reads L and writes C.
+  # shellcheck disable=SC2094
   LC_ALL=C "$awk" -v label="$(printf '\222\215\213L ')" \
     '{ if (substr($0, 1, 1) == "@") print; else print label $0 }' L >C
 fi
@@ -361,11 +367,18 @@ sqlite_mem=$(awk -v a="$sqlite_rss" -v b="$sqlite_rss4" 'BEGIN {
   print (d <= 2048 ? "met" : "MISSED") }')
 printf 'memory: peak RSS kivoconv --to-sqlite S %s KiB, 4 x S %s KiB (goal: within the 2 MiB of SQLite'"'"'s page cache): %s\n' \
   "$sqlite_rss" "$sqlite_rss4" "$sqlite_mem"
-jsonl_mem=$(awk -v a="$jsonl_rss" -v b="$jsonl_back_rss" 'BEGIN {
-  if (a <= 0 || b <= 0) { print "-"; exit }
-  print (a <= 8192 && b <= 8192 ? "met" : "MISSED") }')
-printf 'memory: peak RSS kivoconv --to-jsonl L %s KiB, --from-jsonl %s KiB (goal: both <= 8192 KiB): %s\n' \
-  "$jsonl_rss" "$jsonl_back_rss" "$jsonl_mem"
+# mem_pair EXPORT RSS IMPORT RSS: the memory line of an export and its
+# import, each at most 8 MiB.
+mem_pair() {
+  local verdict
+  verdict=$(awk -v a="$2" -v b="$4" 'BEGIN {
+    if (a <= 0 || b <= 0) { print "-"; exit }
+    print (a <= 8192 && b <= 8192 ? "met" : "MISSED") }')
+  printf 'memory: peak RSS kivoconv %s %s KiB, %s %s KiB (goal: both <= 8192 KiB): %s\n' \
+    "$1" "$2" "$3" "$4" "$verdict"
+}
+mem_pair '--to-jsonl L' "$jsonl_rss" --from-jsonl "$jsonl_back_rss"
+mem_pair '--to-csv C' "$csv_rss" --from-csv "$csv_back_rss"
 printf '\ncases (KIVO  vs  peer, run in bench/out/):\n'
 printf '%s\n' "${legend[@]}"
 printf 'total %s s\n' "$(($(date +%s) - started))"
