@@ -200,6 +200,8 @@ rss_l=-1
 rss_s=-1
 jsonl_rss=-1
 jsonl_back_rss=-1
+csv_rss=-1
+csv_back_rss=-1
 legend=()
 
 # The words of a case as one would type them, kivo and awk by their names.
@@ -249,6 +251,8 @@ bench_case() {
     to-sqlite) sqlite_rss=$ra ;;
     to-jsonl) jsonl_rss=$ra ;;
     from-jsonl) jsonl_back_rss=$ra ;;
+    to-csv) csv_rss=$ra ;;
+    from-csv) csv_back_rss=$ra ;;
     to-sqlite-4x) sqlite_rss4=$ra ;;
   esac
 }
@@ -296,6 +300,8 @@ bench_case search-worst 3 check_worst_search -- "$kivo" -K "$worst" A ::: "$kivo
 # --from-csv of that CSV (written once, outside the timing) against the
 # export itself. Checked: the CSV read back is C, byte for byte.
 if [ ! -f C ] || [ L -nt C ]; then
+  # It reads L and writes C.
+  # shellcheck disable=SC2094
   LC_ALL=C "$awk" -v label="$(printf '\222\215\213L ')" \
     '{ if (substr($0, 1, 1) == "@") print; else print label $0 }' L >C
 fi
@@ -309,45 +315,42 @@ bench_case from-csv 2 check_from_csv -- "$kivoconv" --from-csv --template CT C.c
 
 # --- SQLite ------------------------------------------------------------------------
 # kivoconv --to-sqlite S into a new database, against sqlite3's own .import
-# of the same rows as CSV (the table's rows written by python3's csv
-# module). Each run starts from no database. The memory case writes S four
-# times over (40 000 rows): its peak RSS exceeds that of one S by no more
-# than SQLite's page cache (2000 KiB by default), which one S (a database of
-# 1.2 MB) does not fill.
+# of the same rows as CSV, written by kivoconv --to-csv with the table's
+# file, record and line as its first columns. Each run starts from no
+# database. The memory case writes S four times over (40 000 rows): its peak
+# RSS exceeds that of one S by no more than SQLite's page cache (2000 KiB by
+# default), which one S (a database of 1.2 MB) does not fill.
 sqlite_rss=-1
 sqlite_rss4=-1
-if [ -x "$kivoconv" ] && command -v sqlite3 >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 &&
-  "$kivoconv" --to-sqlite "$sink/check.db" S 2>/dev/null; then
-  python3 - "$sink/check.db" S.csv <<'PY'
-import csv, sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-cur = db.execute('SELECT * FROM S')
-with open(sys.argv[2], 'w', newline='', encoding='utf-8') as f:
-    w = csv.writer(f)
-    w.writerow([d[0] for d in cur.description])
-    w.writerows(cur)
-PY
-  # The same rows both ways: the export's table and the import's, in order.
+sqlite_columns=(--column a=1.1 --column b=1.2 --column c=1.3 --column d=2 --column e=3 --column f=4)
+if [ -x "$kivoconv" ] && command -v sqlite3 >/dev/null 2>&1 &&
+  "$kivoconv" --to-sqlite "$sink/check.db" "${sqlite_columns[@]}" S 2>/dev/null &&
+  "$kivoconv" --to-csv --column file=@file --column record=@record --column line=@line \
+    "${sqlite_columns[@]}" S >S.csv; then
+  # The same rows both ways: the export's table and the import's, in order
+  # (a NULL of the export and an empty CSV cell print alike).
   check_sqlite() {
     rm -f "$sink/a.db" "$sink/b.db"
-    "$kivoconv" --to-sqlite "$sink/a.db" S && sqlite3 "$sink/b.db" '.import --csv S.csv t' &&
+    "$kivoconv" --to-sqlite "$sink/a.db" "${sqlite_columns[@]}" S &&
+      sqlite3 "$sink/b.db" '.import --csv S.csv t' &&
       cmp -s <(sqlite3 "$sink/a.db" 'SELECT * FROM S') <(sqlite3 "$sink/b.db" 'SELECT * FROM t')
   }
-  bench_case to-sqlite 3 check_sqlite -- sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" S' sh \
-    "$sink/a.db" "$kivoconv" ::: sh -c 'rm -f "$1"; exec sqlite3 "$1" ".import --csv S.csv t"' sh \
-    "$sink/b.db"
+  bench_case to-sqlite 3 check_sqlite -- sh -c 'db=$1; shift; rm -f "$db"; exec "$@"' sh \
+    "$sink/a.db" "$kivoconv" --to-sqlite "$sink/a.db" "${sqlite_columns[@]}" S ::: \
+    sh -c 'rm -f "$1"; exec sqlite3 "$1" ".import --csv S.csv t"' sh "$sink/b.db"
   check_sqlite4() {
     rm -f "$sink/a.db"
-    "$kivoconv" --to-sqlite "$sink/a.db" --table S S S S S &&
+    "$kivoconv" --to-sqlite "$sink/a.db" --table S "${sqlite_columns[@]}" S S S S &&
       [ "$(sqlite3 "$sink/a.db" 'SELECT count(*) FROM S')" = 40000 ]
   }
-  bench_case to-sqlite-4x 5 check_sqlite4 -- sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" --table S S S S S' \
-    sh "$sink/a.db" "$kivoconv" ::: sh -c 'rm -f "$1"; exec "$2" --to-sqlite "$1" S' sh "$sink/b.db" \
-    "$kivoconv"
+  bench_case to-sqlite-4x 5 check_sqlite4 -- sh -c 'db=$1; shift; rm -f "$db"; exec "$@"' sh \
+    "$sink/a.db" "$kivoconv" --to-sqlite "$sink/a.db" --table S "${sqlite_columns[@]}" S S S S ::: \
+    sh -c 'db=$1; shift; rm -f "$db"; exec "$@"' sh "$sink/b.db" "$kivoconv" --to-sqlite \
+    "$sink/b.db" "${sqlite_columns[@]}" S
   rm -f "$sink/a.db" "$sink/b.db" "$sink/check.db"
 else
   rm -f "$sink/check.db"
-  printf '%-18s kivoconv without --to-sqlite, or no sqlite3 or python3: not run\n' to-sqlite
+  printf '%-18s kivoconv without --to-sqlite or --to-csv, or no sqlite3: not run\n' to-sqlite
 fi
 
 # Peak RSS of kivo L and of kivo S (from the two plain passes): both at most
@@ -364,11 +367,18 @@ sqlite_mem=$(awk -v a="$sqlite_rss" -v b="$sqlite_rss4" 'BEGIN {
   print (d <= 2048 ? "met" : "MISSED") }')
 printf 'memory: peak RSS kivoconv --to-sqlite S %s KiB, 4 x S %s KiB (goal: within the 2 MiB of SQLite'"'"'s page cache): %s\n' \
   "$sqlite_rss" "$sqlite_rss4" "$sqlite_mem"
-jsonl_mem=$(awk -v a="$jsonl_rss" -v b="$jsonl_back_rss" 'BEGIN {
-  if (a <= 0 || b <= 0) { print "-"; exit }
-  print (a <= 8192 && b <= 8192 ? "met" : "MISSED") }')
-printf 'memory: peak RSS kivoconv --to-jsonl L %s KiB, --from-jsonl %s KiB (goal: both <= 8192 KiB): %s\n' \
-  "$jsonl_rss" "$jsonl_back_rss" "$jsonl_mem"
+# mem_pair EXPORT RSS IMPORT RSS: the memory line of an export and its
+# import, each at most 8 MiB.
+mem_pair() {
+  local verdict
+  verdict=$(awk -v a="$2" -v b="$4" 'BEGIN {
+    if (a <= 0 || b <= 0) { print "-"; exit }
+    print (a <= 8192 && b <= 8192 ? "met" : "MISSED") }')
+  printf 'memory: peak RSS kivoconv %s %s KiB, %s %s KiB (goal: both <= 8192 KiB): %s\n' \
+    "$1" "$2" "$3" "$4" "$verdict"
+}
+mem_pair '--to-jsonl L' "$jsonl_rss" --from-jsonl "$jsonl_back_rss"
+mem_pair '--to-csv C' "$csv_rss" --from-csv "$csv_back_rss"
 printf '\ncases (KIVO  vs  peer, run in bench/out/):\n'
 printf '%s\n' "${legend[@]}"
 printf 'total %s s\n' "$(($(date +%s) - started))"

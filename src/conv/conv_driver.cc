@@ -15,6 +15,7 @@
 #include "conv/jsonl_export.h"
 #include "conv/jsonl_import.h"
 #include "conv/recode.h"
+#include "conv/row_columns.h"
 #include "conv/sqlite_command.h"
 #include "data/byte_stream.h"
 #include "data/file_open.h"
@@ -404,46 +405,6 @@ int from_jsonl(const ConvOptions& o, int argc, char** argv, OutStream& err) {
 
 // ---- Rows as CSV or TSV ----
 
-// A value of an option as typed, in Shift-JIS by the character set rule;
-// null after reporting one that cannot be converted.
-const char* typed_value(ValueConversion& values, const char* typed, OutStream& err) {
-  const char* v = values.convert(const_cast<char*>(typed));
-  if (v == nullptr) report_tool_error(err, kProgram, ToolError::CannotConvert, typed);
-  return v;
-}
-
-// Reads and checks the template of --template. Returns the status: 0, 1
-// for a template refused (its fault reported at its line and column), 2
-// when it cannot be read.
-int load_layout(const char* path, std::string_view mark, uint16_t separator, OutStream& err,
-                rows::Template* t) {
-  InStream in = open_data_file(path);
-  if (!in.is_open()) {
-    report_tool_error(err, kProgram, ToolError::CannotOpen, path);
-    return 2;
-  }
-  std::string text;
-  for (std::span<const uint8_t> w = in.window(); !w.empty(); w = in.window()) {
-    text.append(reinterpret_cast<const char*>(w.data()), w.size());
-    in.advance(w.size());
-  }
-  if (in.failed()) {
-    report_tool_error(err, kProgram, ToolError::ReadFailed, path);
-    return 2;
-  }
-  rows::TemplateError e;
-  if (rows::parse_template(text, mark, separator, t, &e)) return 0;
-  const std::string named = rows::template_fault_text(e);
-  write_finding_line(err, {.name = path,
-                           .line = e.line,
-                           .column = e.column,
-                           .level = Level::Error,
-                           .message = rows::template_fault_message(e.fault),
-                           .text = named});
-  err.flush();
-  return 1;
-}
-
 // clang-format off
 constexpr const char* kCommentRefused[] = {
     "",
@@ -483,38 +444,20 @@ bool export_columns(const ConvOptions& o, const rows::Template* layout, CharsetR
     *columns = rows::template_columns(*layout);
     return true;
   }
-  ValueConversion values(charset);
-  for (const char* typed : o.rows.columns) {
-    const char* word = typed_value(values, typed, err);
-    if (word == nullptr) return false;
-    rows::Column c;
-    if (!rows::parse_column(word, &c)) {
-      print_conv_usage(err);
-      return false;
-    }
-    columns->push_back(std::move(c));
-  }
-  return true;
+  const int status = typed_columns(o.rows.columns, charset, err, columns);
+  if (status < 0) print_conv_usage(err);
+  return status == 0;
 }
 
-// Hands each selected record to the export, or, for the default columns,
-// learns them from it and keeps it for the second pass.
+// Hands each selected record to the export.
 class ExportSink final : public rows::RowSink {
  public:
-  ExportSink(Exporter* exporter, rows::DefaultColumns* learner, rows::RowSpool* spool)
-      : exporter_(exporter), learner_(learner), spool_(spool) {}
+  explicit ExportSink(Exporter* exporter) : exporter_(exporter) {}
   bool input(const rows::InputHeader&) override { return true; }
-  bool record(const rows::RecordRow& row) override {
-    if (exporter_ != nullptr) return exporter_->row(row);
-    learner_->learn(row);
-    spool_->add(row);
-    return true;
-  }
+  bool record(const rows::RecordRow& row) override { return exporter_->row(row); }
 
  private:
   Exporter* exporter_;
-  rows::DefaultColumns* learner_;
-  rows::RowSpool* spool_;
 };
 
 int selection_status(rows::SelectionEnd end, const Exporter& exporter) {
@@ -558,21 +501,8 @@ int run_export(const ConvOptions& o, const Cp932Table& table, CharsetRule& chars
   // learns them and keeps the rows in a temporary file for the second.
   std::unique_ptr<rows::RowSpool> spool;
   if (s.layout == nullptr && columns.empty()) {
-    spool = rows::RowSpool::open();
-    if (!spool) {
-      report_tool_error(err, kProgram, ToolError::CannotWrite, "$TMPDIR");
-      return 2;
-    }
-    rows::DefaultColumns learner(s.separator);
-    ExportSink learning(nullptr, &learner, spool.get());
-    const rows::SelectionEnd end = rows::select_rows(inputs, charset, err, learning);
-    if (end == rows::SelectionEnd::Refused) return 1;
-    if (end == rows::SelectionEnd::Failed) return 2;
-    if (!spool->rewind()) {
-      report_tool_error(err, kProgram, ToolError::CannotWrite, "$TMPDIR");
-      return 2;
-    }
-    columns = learner.columns();
+    const int status = learn_default_columns(inputs, s.separator, charset, err, &spool, &columns);
+    if (status != 0) return status;
   }
   return write_checked(o, argc, argv, err, [&](OutStream& out) {
     std::unique_ptr<Exporter> exporter = Exporter::open(s, table, columns, out, err);
@@ -592,7 +522,7 @@ int run_export(const ConvOptions& o, const Cp932Table& table, CharsetRule& chars
         status = 2;
       }
     } else {
-      ExportSink sink(exporter.get(), nullptr, nullptr);
+      ExportSink sink(exporter.get());
       status = selection_status(rows::select_rows(inputs, charset, err, sink), *exporter);
     }
     return status;

@@ -59,7 +59,7 @@ struct SqliteWords {
   bool replace = false;
   bool fts = false;
   const char* template_file = nullptr;
-  std::vector<char*> columns;
+  std::vector<const char*> columns;
 };
 
 struct ConvOptions {

@@ -38,7 +38,7 @@ void Exporter::emit(const std::string& sjis) {
 
 void Exporter::start() {
   if (s_.bom && !s_.sjis) out_.write("\xEF\xBB\xBF");
-  if (s_.no_header) return;
+  if (s_.no_header || columns_.empty()) return;  // no records: no columns to name
   views_.clear();
   for (const rows::Column& c : columns_) views_.push_back(c.name);
   sjis_.clear();

@@ -5,7 +5,7 @@
 namespace kivo {
 
 int export_to_sqlite(const SqliteRequest&, const rows::SelectionInputs&, std::vector<rows::Column>,
-                     CharsetRule&, OutStream& err) {
+                     bool, CharsetRule&, OutStream& err) {
   // "this kivoconv was built without SQLite: --to-sqlite is not available"
   err.write(
       "kivoconv: \x82\xB1\x82\xCC kivoconv \x82\xCD SQLite \x82\xC8\x82\xB5\x82\xC5\x8D\xEC\x82\xE7"

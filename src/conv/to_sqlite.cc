@@ -10,6 +10,7 @@
 
 #include "conv/finding_report.h"
 #include "conv/recode.h"
+#include "conv/row_columns.h"
 #include "conv/table_sqlite.h"
 #include "data/byte_stream.h"
 #include "edge/json_text.h"
@@ -133,25 +134,32 @@ void report_failure(OutStream& err, const SqliteFailure& f, std::string_view dat
   }
 }
 
-// The sink of the selection: every record checked, its cells converted and
-// added to the table.
+// The sink of the rows: every record checked, its cells converted and added
+// to the table. The findings of each input are listed and counted on their
+// own; an input begins where a row's file differs from the last one's.
 class TableSink : public rows::RowSink {
  public:
-  TableSink(const SqliteRequest& request, const Cp932Table& table, Utf8Text& text,
-            std::span<const rows::Column> columns, SqliteExport& out, OutStream& err)
-      : request_(request), table_(table), text_(text), columns_(columns), out_(out), err_(err) {}
+  TableSink(const SqliteRequest& request, const RecordSyntax& syntax, const Cp932Table& table,
+            Utf8Text& text, std::span<const rows::Column> columns, SqliteExport& out,
+            OutStream& err)
+      : request_(request),
+        separator_(syntax.separator),
+        mark_size_(syntax.record_mark.size()),
+        table_(table),
+        text_(text),
+        columns_(columns),
+        out_(out),
+        err_(err) {}
 
-  bool input(const rows::InputHeader& header) override {
-    finish();
-    shown_ = header.file;
-    report_ = std::make_unique<Report>(err_, shown_);
-    separator_ = header.separator;
-    mark_size_ = header.mark.size();
-    file_ = name_text(header.file);
-    return true;
-  }
+  bool input(const rows::InputHeader&) override { return true; }
 
   bool record(const rows::RecordRow& row) override {
+    if (!report_ || row.file != shown_) {
+      finish();
+      shown_ = row.file;
+      report_ = std::make_unique<Report>(err_, shown_);
+      file_ = name_text(row.file);
+    }
     check(row);
     if (refused_ || report_->refused()) return true;  // nothing more is added; the check goes on
     rows::row_cells(row, separator_, columns_, &cells_);
@@ -193,21 +201,21 @@ class TableSink : public rows::RowSink {
       const int64_t line = static_cast<int64_t>(row.line + i);
       const int64_t column = 1 + static_cast<int64_t>(i == 0 ? mark_size_ : 0);
       check_sjis_text(table_, request_.strict, row.lines[i], [&](const CharacterFinding& f) {
-        report_->add({line, column + static_cast<int64_t>(f.offset)}, f.level, f.message, f.a,
-                     f.b, f.text);
+        report_->add({line, column + static_cast<int64_t>(f.offset)}, f.level, f.message, f.a, f.b,
+                     f.text);
       });
     }
   }
 
   const SqliteRequest& request_;
+  const uint16_t separator_;
+  const size_t mark_size_;
   const Cp932Table& table_;
   Utf8Text& text_;
   std::span<const rows::Column> columns_;
   SqliteExport& out_;
   OutStream& err_;
-  uint16_t separator_ = 0;
-  size_t mark_size_ = 0;
-  std::string file_;
+  std::string file_;  // the `file` value of the input's rows
   std::vector<rows::Cell> cells_;
   std::vector<std::string> values_;
   std::vector<SqliteCell> sql_cells_;
@@ -218,28 +226,11 @@ class TableSink : public rows::RowSink {
   SqliteFailure failure_;
 };
 
-// The first pass of the default columns: they are learnt from the rows.
-class LearnSink : public rows::RowSink {
- public:
-  explicit LearnSink(rows::DefaultColumns& columns) : columns_(columns) {}
-  bool input(const rows::InputHeader&) override { return true; }
-  bool record(const rows::RecordRow& row) override {
-    columns_.learn(row);
-    return true;
-  }
-
- private:
-  rows::DefaultColumns& columns_;
-};
-
-int selection_status(rows::SelectionEnd end) {
-  return end == rows::SelectionEnd::Failed ? 2 : end == rows::SelectionEnd::Refused ? 1 : 0;
-}
-
 }  // namespace
 
 int export_to_sqlite(const SqliteRequest& request, const rows::SelectionInputs& inputs,
-                     std::vector<rows::Column> columns, CharsetRule& charset, OutStream& err) {
+                     std::vector<rows::Column> columns, bool default_columns, CharsetRule& charset,
+                     OutStream& err) {
   if (request.table == nullptr && inputs.files.size() != 1) {
     say(err, {{kNeedTable}});
     return 2;
@@ -251,12 +242,13 @@ int export_to_sqlite(const SqliteRequest& request, const rows::SelectionInputs& 
     report_tool_error(err, kProgram, ToolError::NoCp932);
     return 2;
   }
-  if (columns.empty()) {
-    rows::DefaultColumns learnt(inputs.options.syntax.separator);
-    LearnSink learn(learnt);
-    const int status = selection_status(rows::select_rows(inputs, charset, err, learn));
+  // The default columns come from every selected record: a first pass
+  // learns them and keeps the rows for the export.
+  std::unique_ptr<rows::RowSpool> spool;
+  if (default_columns) {
+    const int status = learn_default_columns(inputs, inputs.options.syntax.separator, charset, err,
+                                             &spool, &columns);
     if (status != 0) return status;
-    columns = learnt.columns();
   }
   SqliteTarget target;
   target.path = request.database;
@@ -282,8 +274,21 @@ int export_to_sqlite(const SqliteRequest& request, const rows::SelectionInputs& 
                ? 2
                : 1;
   }
-  TableSink sink(request, *table, text, columns, out, err);
-  const rows::SelectionEnd end = rows::select_rows(inputs, charset, err, sink);
+  TableSink sink(request, inputs.options.syntax, *table, text, columns, out, err);
+  rows::SelectionEnd end = rows::SelectionEnd::Done;
+  if (spool) {
+    rows::RecordRow row;
+    while (spool->next(&row) && sink.record(row)) {
+    }
+    if (spool->failed()) {
+      sink.finish();
+      out.abandon();
+      report_tool_error(err, kProgram, ToolError::ReadFailed, "$TMPDIR");
+      return 2;
+    }
+  } else {
+    end = rows::select_rows(inputs, charset, err, sink);
+  }
   sink.finish();
   if (sink.failed()) {
     out.abandon();

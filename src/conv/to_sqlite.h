@@ -2,8 +2,9 @@
 // of one table of a SQLite database (see conv/table_sqlite.h), written in one
 // transaction: `file TEXT, record INTEGER, line INTEGER`, then one TEXT
 // column for each column of the template or of --column (by default the
-// columns the records themselves give, learnt in a first pass). Cells are
-// UTF-8; an address that found nothing is NULL, an empty field ''.
+// columns the records themselves give, learnt in a first pass: see
+// conv/row_columns.h). Cells are UTF-8; an address that found nothing is
+// NULL, an empty field ''.
 //
 // The text of every record is checked as it is read: bytes that are not a
 // Shift-JIS character are refused with their place, and nothing is then
@@ -33,11 +34,13 @@ struct SqliteRequest {
   bool strict = false;             // --strict: a character of two forms is refused
 };
 
-// The whole export. `columns` empty: the default columns. Returns the exit
-// status: 0; 1 when a name, the table or a character was refused; 2 when an
-// input or the database could not be read or written (the database is then
-// as it was).
+// The whole export of the rows that `inputs` select, into `columns`, or,
+// with `default_columns`, into the columns a first pass learns from them.
+// Returns the exit status: 0; 1 when a name, the table or a character was
+// refused; 2 when an input or the database could not be read or written (the
+// database is then as it was).
 int export_to_sqlite(const SqliteRequest& request, const rows::SelectionInputs& inputs,
-                     std::vector<rows::Column> columns, CharsetRule& charset, OutStream& err);
+                     std::vector<rows::Column> columns, bool default_columns, CharsetRule& charset,
+                     OutStream& err);
 
 }  // namespace kivo

@@ -257,6 +257,9 @@ TEST(ToCsv, DefaultColumns) {
   // Standard input, piped: learnt in a first pass, written in a second.
   r = run({.args = {"--to-csv"}, .stdin_kind = Stdin::Pipe, .input = kSmall, .program = kKivoconv});
   expect_output(r, want);
+  // A file without records has no columns: nothing at all is written.
+  r = conv({{"N.TXT", sj("only a comment\n")}}, {"--to-csv", "N.TXT"});
+  expect_output(r, "");
 }
 
 TEST(ToCsv, Columns) {

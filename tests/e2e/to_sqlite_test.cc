@@ -404,6 +404,13 @@ TEST(ToSqlite, StandardInputAndSeveralFilesNeedATableName) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(f.sql("lib.db", "SELECT file, count(*) FROM 蔵書 GROUP BY file"), "標準入力|23\n");
+  // From a pipe (UTF-8 under KIVO_CHARSET=utf-8), the default columns' first
+  // pass keeps the rows it read for the second.
+  r = f.sh(
+      "iconv -f CP932 -t UTF-8 library.txt | kivoconv --to-sqlite lib.db --table 管 && echo done");
+  EXPECT_EQ(r.out, "done\n");
+  EXPECT_EQ(f.sql("lib.db", "SELECT count(*), count(DISTINCT \"1.1\"), min(line) FROM 管"),
+            "23|21|4\n");
   // -D names standard input, as kivo shows the name.
   r = f.sh("kivoconv --to-sqlite lib.db --table 貸出 -D kashi.txt < loans.txt");
   EXPECT_EQ(r.err, "");
