@@ -229,11 +229,16 @@ bool name_beside(const std::string& path, const std::string& suffix, char* name,
   return true;
 }
 
-// A temporary file beside `path` under a unique name ".KIVO.XXXXXX", written
-// into `name`. Returns the descriptor (read-write), or -1.
+// A new temporary file beside `path` under a unique name ".KIVO.XXXXXX" of
+// capital letters and digits (a message shows it as it stands), written
+// into `name`, mode 0600. Returns the descriptor (read-write), or -1.
 int open_named_temp_beside(const std::string& path, char* name, size_t size) {
-  if (!name_beside(path, "XXXXXX", name, size)) return -1;
-  return mkostemp(name, O_CLOEXEC);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (!unique_name_beside(path, name, size)) return -1;
+    int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace

@@ -548,5 +548,46 @@ TEST(OverwriteCommit, FileSystemWithoutHardLinks) {
   }
 }
 
+// Where the copy beside the data file has a name from the start (no links
+// there), two saves racing the commit leave one of them under that name,
+// and the message gives the name as it stands on the disk. Each save comes
+// while the run stands stopped at its fault point under strace.
+TEST(OverwriteCommit, OtherVersionOfACopyNamedFromTheStartIsNamedAsItStands) {
+  if (fault_binary() == nullptr) GTEST_SKIP() << "built without fault points";
+  if (!strace_works()) GTEST_SKIP() << "strace is not installed or cannot trace";
+  ScratchFolder dir("kivo-named-copy");
+  ScratchFolder logs("kivo-named-copy-logs");
+  write_file(dir.at("D"), kOld);
+  write_file(dir.at("new.txt"), kSaved);
+  write_file(dir.at("newer.txt"), kSavedAgain);
+  const std::string script =
+      "stops() { cat '" + logs.at("trace") + "' 2>/dev/null | grep -c 'stopped by SIGSTOP'; }\n" +
+      stops_at({"commit-checked", "exchanged"}) + " strace -o '" + logs.at("trace") +
+      "' -e trace=link,linkat -e inject=link,linkat:error=EPERM " + fault_binary() +
+      " -o -s D >'" + logs.at("out") + "' 2>'" + logs.at("err") +
+      "' &\n"
+      "s=$!\n"
+      "n=0\n"
+      "for save in new.txt newer.txt; do\n"
+      "  n=$((n + 1)); i=0\n"
+      "  until [ \"$(stops)\" -ge $n ] || [ $i -ge 6000 ]; do sleep 0.01; i=$((i + 1)); done\n"
+      "  mv $save D\n"
+      "  kill -CONT \"$(cat /proc/$s/task/$s/children)\"\n"
+      "done\n"
+      "wait $s\n";
+  ShellResult r = shell({.command = script, .dir = dir.path(), .env = {kTracedEnv}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_file(logs.at("out")), "");
+  Files files;
+  for (const std::string& name : folder_entries(dir.path())) files[name] = read_file(dir.at(name));
+  const std::string kept = unique_name(files);
+  ASSERT_NE(kept, "");
+  EXPECT_EQ(without_strace_notes(read_file(logs.at("err"))),
+            msg::overwrite_failed("D") + msg::other_version("D", kept));
+  EXPECT_EQ(files[kept], kSaved);
+  files.erase(kept);
+  EXPECT_EQ(files, (Files{{"D", kSavedAgain}, {kTemp, kSorted}}));
+}
+
 }  // namespace
 }  // namespace kivo::test
