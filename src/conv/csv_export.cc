@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "conv/recode.h"
+#include "edge/json_text.h"
 #include "edge/tool_messages.h"
 #include "rows/record_build.h"
 
@@ -70,7 +71,11 @@ bool Exporter::check_cell(const rows::RecordRow& row, size_t column, std::string
 bool Exporter::row(const rows::RecordRow& row) {
   rows::row_cells(row, s_.separator, columns_, &cells_);
   bool ok = true;
-  for (size_t k = 0; k < cells_.size(); ++k) ok = check_cell(row, k, cells_[k].text) && ok;
+  for (size_t k = 0; k < cells_.size(); ++k) {
+    // @file holds the file's name, which is no text of the file.
+    if (columns_[k].address.source == rows::Source::File) continue;
+    ok = check_cell(row, k, cells_[k].text) && ok;
+  }
   if (!ok) {
     refused_ = true;
     return false;
@@ -82,10 +87,30 @@ bool Exporter::row(const rows::RecordRow& row) {
                               .level = Level::Warning,
                               .message = kNoMatch});
   }
+  // The cells in the output's code: the bytes as stored with --sjis, else
+  // UTF-8, the file's name by the rule of names (UTF-8 when it is, else
+  // CP932, else escaped).
   views_.clear();
-  for (const rows::Cell& c : cells_) views_.push_back(c.text);
+  if (s_.sjis) {
+    for (const rows::Cell& c : cells_) views_.push_back(c.text);
+  } else {
+    texts_.resize(cells_.size());
+    for (size_t k = 0; k < cells_.size(); ++k) {
+      std::string& t = texts_[k];
+      t.clear();
+      if (columns_[k].address.source == rows::Source::File) {
+        t = name_text(row.file);
+      } else {
+        to_utf8_->convert(reinterpret_cast<const uint8_t*>(cells_[k].text.data()),
+                          cells_[k].text.size(), &t);
+      }
+      views_.push_back(t);
+    }
+  }
+  rows::DelimitedFormat format = s_.format;
+  format.utf8 = !s_.sjis;
   sjis_.clear();
-  const size_t bad = rows::append_row(s_.format, views_, &sjis_);
+  const size_t bad = rows::append_row(format, views_, &sjis_);
   if (bad < views_.size()) {
     write_finding_line(err_, {.name = row.file,
                               .line = static_cast<int64_t>(row.line),
@@ -96,7 +121,7 @@ bool Exporter::row(const rows::RecordRow& row) {
     refused_ = true;
     return false;
   }
-  emit(sjis_);
+  out_.write(sjis_);
   return true;
 }
 

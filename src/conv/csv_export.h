@@ -70,7 +70,8 @@ class Exporter {
   std::unique_ptr<TextConverter> to_utf8_;
   std::vector<rows::Cell> cells_;
   std::vector<std::string_view> views_;
-  std::string sjis_;
+  std::vector<std::string> texts_;  // the cells in UTF-8
+  std::string sjis_;                // a row as written
   std::string utf8_;
   bool refused_ = false;
 };

@@ -170,6 +170,12 @@ class TableSink : public rows::RowSink {
         sql_cells_[i] = std::nullopt;
         continue;
       }
+      // @file holds the file's name, which is no Shift-JIS text: it reads
+      // as the `file` column does.
+      if (columns_[i].address.source == rows::Source::File) {
+        sql_cells_[i] = file_;
+        continue;
+      }
       if (!text_.convert(cells_[i].text, &values_[i])) {
         refused_ = true;  // a byte the check let through: never so
         return true;

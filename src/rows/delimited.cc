@@ -27,7 +27,7 @@ void append_csv_cell(std::string_view cell, std::string* out) {
 }
 
 // Returns false when the cell holds a TAB, CR or LF and there is no escape.
-bool append_tsv_cell(std::string_view cell, bool escape, std::string* out) {
+bool append_tsv_cell(std::string_view cell, bool escape, bool utf8, std::string* out) {
   if (!escape) {
     if (cell.find_first_of("\t\r\n") != std::string_view::npos) return false;
     out->append(cell);
@@ -35,7 +35,7 @@ bool append_tsv_cell(std::string_view cell, bool escape, std::string* out) {
   }
   for (size_t i = 0; i < cell.size(); ++i) {
     const char c = cell[i];
-    if (is_lead(static_cast<uint8_t>(c)) && i + 1 < cell.size()) {
+    if (!utf8 && is_lead(static_cast<uint8_t>(c)) && i + 1 < cell.size()) {
       out->push_back(c);
       out->push_back(cell[++i]);
       continue;
@@ -70,7 +70,7 @@ size_t append_row(const DelimitedFormat& f, std::span<const std::string_view> ce
     }
     if (!f.tsv) {
       append_csv_cell(cell, out);
-    } else if (!append_tsv_cell(cell, f.escape, out)) {
+    } else if (!append_tsv_cell(cell, f.escape, f.utf8, out)) {
       out->resize(start);
       return i;
     }

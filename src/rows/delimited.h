@@ -27,9 +27,13 @@ struct DelimitedFormat {
   bool tsv = false;
   bool escape = false;       // TSV: TAB, CR, LF and backslash escaped
   bool spreadsheet = false;  // writing: "'" before a cell that begins with = + - @ TAB CR
+  // Writing: the cells are UTF-8, not Shift-JIS, so that escapes go by
+  // bytes (a backslash is never part of a UTF-8 character).
+  bool utf8 = false;
 };
 
-// Appends the row of `cells` (Shift-JIS) to *out, with its row end.
+// Appends the row of `cells` (Shift-JIS, or UTF-8 by f.utf8) to *out, with
+// its row end.
 // Returns the index of the first cell that TSV cannot hold (a TAB, CR or LF
 // without escape), with *out unchanged; else cells.size().
 size_t append_row(const DelimitedFormat& f, std::span<const std::string_view> cells,

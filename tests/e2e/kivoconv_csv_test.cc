@@ -280,6 +280,34 @@ TEST(ToCsv, Columns) {
   }
 }
 
+// @file gives the file's name by the rule of names, as --to-jsonl and
+// --to-sqlite write it: UTF-8 when the name is UTF-8, else read as CP932,
+// else every byte above 0x7F as \xHH (and a backslash doubled). The name is
+// no text of the file, so it is never refused as Shift-JIS.
+TEST(ToCsv, FileColumnFollowsTheRuleOfNames) {
+  const std::string rec = sj("@a\\ ソ\\\t1\n");  // a backslash, ソ (0x83 0x5C), a TAB
+  const std::map<std::string, std::string> files = {
+      {"蔵書.txt", rec}, {sjis("目録.txt"), rec}, {"b\xFF.txt", rec}};
+  const std::vector<std::string> names = {"蔵書.txt", sjis("目録.txt"), "b\xFF.txt"};
+  std::vector<std::string> args = {"--to-csv", "--column", "f=@file", "--column", "r=1"};
+  args.insert(args.end(), names.begin(), names.end());
+  Result r = conv(files, args);
+  expect_output(r,
+                "f,r\r\n"
+                "蔵書.TXT,a\\ ソ\\\t1\r\n"
+                "目録.TXT,a\\ ソ\\\t1\r\n"
+                "B\\xFF.TXT,a\\ ソ\\\t1\r\n");
+  // TSV's escapes go by the bytes of the UTF-8 it writes.
+  args[0] = "--to-tsv";
+  args.insert(args.begin() + 1, "--escape");
+  r = conv(files, args);
+  expect_output(r,
+                "f\tr\n"
+                "蔵書.TXT\ta\\\\ ソ\\\\\\t1\n"
+                "目録.TXT\ta\\\\ ソ\\\\\\t1\n"
+                "B\\\\xFF.TXT\ta\\\\ ソ\\\\\\t1\n");
+}
+
 TEST(ToCsv, UsageErrors) {
   const std::vector<std::vector<std::string>> words = {
       {"--to-csv", "--escape"},       {"--to-csv", "--template", "t", "--column", "a=1"},

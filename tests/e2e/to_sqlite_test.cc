@@ -125,6 +125,25 @@ TEST(ToSqlite, PythonReadsEveryRowWithNullApartFromEmpty) {
   EXPECT_EQ(r.out, "[('G.TXT', 0, 1, 'a', ''), ('G.TXT', 1, 3, 'b', None)]\n");
 }
 
+// A column of @file holds what the file column holds: the name by the rule
+// of names (UTF-8 when it is, else CP932, else escaped), never refused.
+TEST(ToSqlite, FileColumnHoldsTheNameAsTheFileColumnDoes) {
+  NEED_READERS();
+  Folder f;
+  for (const std::string& name :
+       {std::string("蔵書.txt"), sjis("目録.txt"), std::string("b\xFF.txt")}) {
+    write_file(f.dir().at(name), "@a 1\r\n");
+  }
+  ShellResult r = f.sh(
+      "kivoconv --to-sqlite n.db --table t --column f=@file --column k=1.1 蔵書.txt \"$SJ\" "
+      "\"$(printf 'b\\377.txt')\"",
+      {"SJ=" + sjis("目録.txt")});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(f.sql("n.db", "SELECT file, f, k FROM t ORDER BY rowid"),
+            "蔵書.TXT|蔵書.TXT|a\n目録.TXT|目録.TXT|a\nB\\xFF.TXT|B\\xFF.TXT|a\n");
+}
+
 TEST(ToSqlite, DefaultColumnsAreTheFieldsOfLineOneAndTheLabels) {
   NEED_READERS();
   Folder f;
