@@ -488,6 +488,7 @@ int run_export(const ConvOptions& o, const Cp932Table& table, CharsetRule& chars
   s.no_header = o.rows.no_header;
   s.strict = o.strict;
   s.separator = selection.syntax.separator;
+  s.mark_size = selection.syntax.record_mark.size();
   rows::Template layout;
   if (o.rows.layout != nullptr) {
     const int status =
@@ -510,12 +511,13 @@ int run_export(const ConvOptions& o, const Cp932Table& table, CharsetRule& chars
       report_tool_error(err, kProgram, ToolError::NoCp932);
       return 2;
     }
-    exporter->start();
+    if (!exporter->start()) return 1;
     int status = 0;
     if (spool) {
       rows::RecordRow row;
       while (spool->next(&row) && exporter->row(row)) {
       }
+      exporter->finish();
       status = exporter->refused() ? 1 : 0;
       if (spool->failed()) {
         report_tool_error(err, kProgram, ToolError::ReadFailed, "$TMPDIR");
@@ -523,7 +525,9 @@ int run_export(const ConvOptions& o, const Cp932Table& table, CharsetRule& chars
       }
     } else {
       ExportSink sink(exporter.get());
-      status = selection_status(rows::select_rows(inputs, charset, err, sink), *exporter);
+      const rows::SelectionEnd end = rows::select_rows(inputs, charset, err, sink);
+      exporter->finish();
+      status = selection_status(end, *exporter);
     }
     return status;
   });

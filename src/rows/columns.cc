@@ -96,6 +96,14 @@ bool field_text(std::string_view line, uint16_t separator, int field, bool rest,
   return true;
 }
 
+// Notes that `text`, a view into `line` (line `index` of the record), is
+// the next value of the cell.
+void add_part(std::string_view line, size_t index, std::string_view text, Cell* cell) {
+  cell->parts.push_back({static_cast<uint32_t>(index),
+                         static_cast<uint32_t>(text.data() - line.data()),
+                         static_cast<uint32_t>(text.size())});
+}
+
 void labelled_cell(const RecordRow& row, uint16_t separator, const Address& a,
                    const std::vector<std::string_view>& labels, Cell* cell) {
   for (size_t i = 1; i < row.lines.size(); ++i) {
@@ -105,11 +113,13 @@ void labelled_cell(const RecordRow& row, uint16_t separator, const Address& a,
     if (!a.every) {
       cell->found = has;
       cell->text.assign(text);
+      if (has) add_part(row.lines[i], i, text, cell);
       return;
     }
     if (cell->found) cell->text.push_back('\n');
     cell->text.append(text);
     cell->found = true;
+    add_part(row.lines[i], i, text, cell);
   }
 }
 
@@ -162,6 +172,7 @@ void row_cells(const RecordRow& row, uint16_t separator, std::span<const Column>
     Cell& cell = (*cells)[i];
     cell.text.clear();
     cell.found = false;
+    cell.parts.clear();
     switch (a.source) {
       case Source::Field:
       case Source::Line: {
@@ -170,7 +181,10 @@ void row_cells(const RecordRow& row, uint16_t separator, std::span<const Column>
         std::string_view text = line.substr(0, line_text_end(line));
         cell.found =
             a.source == Source::Line || field_text(line, separator, a.field, a.rest, &text);
-        if (cell.found) cell.text.assign(text);
+        if (cell.found) {
+          cell.text.assign(text);
+          add_part(line, static_cast<size_t>(a.line - 1), text, &cell);
+        }
         break;
       }
       case Source::Labelled:

@@ -76,6 +76,15 @@ std::vector<Column> template_columns(const Template& t);
 struct Cell {
   std::string text;
   bool found = false;
+  // Where the text stands in the record: each value's line (an index into
+  // the row's lines) and the bytes it takes there, in the order of the
+  // text. None for @file, @record and @line.
+  struct Part {
+    uint32_t line;
+    uint32_t offset;
+    uint32_t size;
+  };
+  std::vector<Part> parts;
 };
 
 // The cells of `row` for `columns`, one each in their order, into *cells

@@ -308,6 +308,64 @@ TEST(ToCsv, FileColumnFollowsTheRuleOfNames) {
                 "B\\\\xFF.TXT\ta\\\\ ソ\\\\\\t1\n");
 }
 
+// What an export refuses or warns of is said at its place in the file (the
+// line of the record it stands on, the column in bytes, after the mark on
+// the record line), every place up to ten of a kind an input and then their
+// count, and nothing is written.
+TEST(ToCsv, FindingsAtTheirPlacesInTheFileUpToTenAKind) {
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "@r" + std::to_string(i) + " x\r\nL y\x82 z\r\n";
+  const std::string bad =
+      sjis("0x82 0x20 は Shift-JIS の文字ではありません: 何も書かずに変換をやめます");
+  std::string err;
+  for (int i = 0; i < 10; ++i)
+    err += "MANY.TXT:" + std::to_string(2 * i + 2) + ":4: error: " + bad + "\n";
+  err += finding("MANY.TXT", 22, 4, "note", "同じ指摘がここから先にもあと 15 件あります");
+  // The default columns (1.1, 1.2, L), a --column of the labelled line, and TSV.
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--to-csv"}, {"--to-csv", "--column", "l=/L/2-"}, {"--to-tsv"}}) {
+    args.push_back("many.txt");
+    Result r = conv({{"many.txt", many}}, args);
+    expect_output(r, "", err, 1);
+  }
+  // A bad byte on the record line is placed after the mark, and the next
+  // input's findings are its own.
+  Result r = conv({{"a.txt", "@@ab \x82 c\r\n"}, {"many.txt", many}},
+                  {"--to-csv", "-@", "@@", "a.txt", "many.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "A.TXT:1:6: error: " +
+                sjis("0x82 0x20 は Shift-JIS の文字ではありません: 何も書かずに変換をやめます") +
+                "\n");
+  // A cell that TSV cannot hold, at its TAB; a name that TSV cannot hold.
+  r = conv({{"t.txt", sj("@a 1\n注記 x\ty\n")}}, {"--to-tsv", "--column", "n=/注記/2-", "t.txt"},
+           {"KIVO_CHARSET=utf-8"});
+  expect_output(
+      r, "",
+      finding("T.TXT", 2, 7, "error", "列 n のセルに TAB か改行があります (--escape で書けます)"),
+      1);
+  r = conv({{"t.txt", sj("@a 1\n")}}, {"--to-tsv", "--column", "x\ty=1.1", "t.txt"});
+  expect_output(
+      r, "",
+      "kivoconv: " + sjis("列 x\ty の名前に TAB か改行があります (--escape で書けます)") + "\n", 1);
+  // Records that do not match the template: ten warned, then counted; the
+  // rows are written.
+  std::string loose;
+  for (int i = 0; i < 12; ++i) loose += sj("@t a\n出版 p\n");
+  r = conv({{"t.tpl", "{書名} {著者}\n注記 {n}\n"}, {"l.txt", loose}},
+           {"--to-csv", "--no-header", "--template", "t.tpl", "l.txt"});
+  err.clear();
+  for (int i = 0; i < 10; ++i) {
+    err += finding("L.TXT", 2 * i + 1, 1, "warning",
+                   "このレコードはテンプレートと合いません (CSV から戻すと同じになりません)");
+  }
+  err += finding("L.TXT", 21, 1, "note", "同じ指摘がここから先にもあと 2 件あります");
+  std::string rows;
+  for (int i = 0; i < 12; ++i) rows += "t,a,\r\n";
+  expect_output(r, rows, err, 0);
+}
+
 TEST(ToCsv, UsageErrors) {
   const std::vector<std::vector<std::string>> words = {
       {"--to-csv", "--escape"},       {"--to-csv", "--template", "t", "--column", "a=1"},
@@ -342,7 +400,7 @@ TEST(ToTsv, LineEndsAndTabsRefusedUnlessEscaped) {
   const std::map<std::string, std::string> files = {{"T.TXT", sj("@a\tb ソ\\\n")}};
   Result r = conv(files, {"--to-tsv", "--column", "all=1", "-o", "OUT", "T.TXT"});
   expect_output(
-      r, "", sjis("T.TXT:1:1: error: 列 all のセルに TAB か改行があります (--escape で書けます)\n"),
+      r, "", sjis("T.TXT:1:3: error: 列 all のセルに TAB か改行があります (--escape で書けます)\n"),
       1);
   EXPECT_EQ(r.files.count("OUT"), 0u);
   r = conv(files, {"--to-tsv", "--escape", "--column", "all=1", "--column", "b=1.3", "T.TXT"});
@@ -355,7 +413,7 @@ TEST(ToCsv, BytesThatAreNoCharactersStopTheExportWithNothingWritten) {
                     "b\r\n"}},
                   {"--to-csv", "--no-header", "B.TXT"});
   expect_output(r, "",
-                sjis("B.TXT:2:1: error: 0x81 0x20 は Shift-JIS の文字ではありません: "
+                sjis("B.TXT:2:3: error: 0x81 0x20 は Shift-JIS の文字ではありません: "
                      "何も書かずに変換をやめます\n"),
                 1);
   // Kept as they stand with --sjis.
@@ -373,7 +431,7 @@ TEST(ToCsv, CharactersOfTwoFormsAreWarned) {
   Result r = conv({{"W.TXT", "@\xEE\xFA\r\n"}}, {"--to-csv", "--no-header", "W.TXT"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "\xEF\xBF\xA4\r\n");
-  EXPECT_NE(r.err.find("W.TXT:1:1: warning: 0xEEFA"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("W.TXT:1:2: warning: 0xEEFA"), std::string::npos) << r.err;
   r = conv({{"W.TXT", "@\xEE\xFA\r\n"}}, {"--to-csv", "--strict", "--no-header", "W.TXT"});
   EXPECT_EQ(r.status, 1);
 }
