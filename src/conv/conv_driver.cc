@@ -309,8 +309,10 @@ bool names_a_file_argument(const char* path, const ConvOptions& o, int argc, cha
 // run that refuses anything: `make(out)` writes it and returns the status.
 // A regular file is written in place (-o OUT through a temporary file
 // beside it, standard output cut back to where it stood); anything else
-// (a pipe, a terminal, a device) gets it only once it is all made, from an
-// unnamed temporary file.
+// (a pipe, a terminal, a device, and a file opened to append, whose offset
+// does not say where the run's bytes will go and which others may append
+// to meanwhile) gets it only once it is all made, from an unnamed temporary
+// file.
 template <typename Make>
 int write_checked(const ConvOptions& o, int argc, char** argv, OutStream& err, Make make) {
   auto is_input = [&](const char* path) { return names_a_file_argument(path, o, argc, argv); };
@@ -319,7 +321,9 @@ int write_checked(const ConvOptions& o, int argc, char** argv, OutStream& err, M
     return write_to(o.output, is_input, err,
                     [&](OutStream& out, std::string_view) { return make(out); });
   }
-  if (o.output == nullptr && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (o.output == nullptr && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+      (flags & O_APPEND) == 0) {
     const off_t start = lseek(STDOUT_FILENO, 0, SEEK_CUR);
     if (start >= 0) {
       OutStream out(STDOUT_FILENO, false);

@@ -520,5 +520,30 @@ TEST(KivoconvJsonl, SelectionWordsBelongToTheModesThatSelect) {
   }
 }
 
+// Standard output opened to append (">>"): a refused run leaves the file as
+// it was, a run that passes adds its bytes after what stood there.
+TEST(KivoconvJsonl, AFileOpenedToAppendKeepsWhatItHeld) {
+  ScratchFolder folder;
+  write_file(folder.at("bad.txt"), "@a 1\r\n@b \x82 2\r\n");
+  write_file(folder.at("ok.txt"), "@a 1\r\n");
+  write_file(folder.at("bad.jsonl"),
+             "{\"file\":\"x\",\"mark\":\"@\",\"separator\":null,\"comments\":[]}\n"
+             "{\"lines\":[\"a\\r\"]}\n");
+  const std::string conv = std::string(kKivoconv);
+  for (const std::string mode :
+       {"--to-jsonl bad.txt", "--to-csv bad.txt", "--to-tsv bad.txt", "--from-jsonl bad.jsonl"}) {
+    write_file(folder.at("log"), "kept\n");
+    const ShellResult r =
+        shell({.command = conv + " " + mode + " >>log 2>/dev/null", .dir = folder.path()});
+    EXPECT_EQ(r.status, 1) << mode;
+    EXPECT_EQ(read_file(folder.at("log")), "kept\n") << mode;
+  }
+  write_file(folder.at("log"), "kept\n");
+  const ShellResult r = shell({.command = conv + " --to-csv ok.txt >>log", .dir = folder.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(folder.at("log")), "kept\n1.1,1.2\r\na,1\r\n");
+}
+
 }  // namespace
 }  // namespace kivo::test
