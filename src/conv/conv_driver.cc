@@ -76,7 +76,7 @@ constexpr const char* kUsage[] = {
     // --to-jsonl, --from-jsonl
     " --to-jsonl\t\x91I\x82\xF1\x82\xBE\x83\x8C\x83R\x81[\x83h\x82\xF0 JSON Lines (UTF-8) \x82\xC9\n",  // the selected records as JSON Lines
     " --from-jsonl\tJSON Lines \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // JSON Lines to a kivo file
-    " <\x91I\x91\xF0>\t\t(--to-jsonl, --to-sqlite) kivo \x82\xCC -a -k -kn -kw -K -s -r -u -dl -df -@ -@L -, -,I -c -D\n",  // the selection: kivo's words
+    " <\x91I\x91\xF0>\t\t(--to-csv, --to-tsv, --to-jsonl, --to-sqlite) kivo \x82\xCC -a -k -kn -kw -K -s -r -u -dl -df -@ -@L -, -,I -c -D\n",  // the selection: kivo's words
     " --template <f>\t\x97\xF1\x82\xCC\x95\xC0\x82\xD1\x82\xF0\x8F\x91\x82\xA2\x82\xBD\x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g\n",  // a template of the columns
     " --column <\x96\xBC\x91O>=<\x94\xD4\x92n>\t\x97\xF1 1 \x82\xC2 (\x82\xAD\x82\xE8\x95\xD4\x82\xB9\x82\xDC\x82\xB7)\n",  // one column, repeatable
     " -h, --help\t\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\n",  // this message
