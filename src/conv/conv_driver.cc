@@ -47,7 +47,7 @@ constexpr const char* kUsage[] = {
     "          kivoconv --mend-line-ends [-o <f> | --in-place] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --to-csv | --to-tsv [<\x91I\x91\xF0>] [--template <t> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [--no-header] [--bom] [--spreadsheet] [--sjis] [--escape] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage: export
     "          kivoconv --from-csv | --from-tsv [-@ <s>] [-, <c>] [--template <t>] [--comment <\x8Ds>] [--no-header] [--ignore-extra] [--sjis] [--escape] [--strict] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",  // usage: import
-    "          kivoconv --to-sqlite <db> [--table <t>] [--replace] [--fts] [--strict] [--template <f> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
+    "          kivoconv --to-sqlite <db> [<\x91I\x91\xF0>] [--table <t>] [--replace] [--fts] [--strict] [--template <f> | --column <\x96\xBC\x91O>=<\x94\xD4\x92n> \x81" "c] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --to-jsonl [--strict] [<\x91I\x91\xF0>] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     "          kivoconv --from-jsonl [--strict] [-o <f>] [<\x83t\x83@\x83" "C\x83\x8B\x96\xBC> \x81" "c]\n",
     " --to-kivo\tUTF-8 (LF \x82\xA9 CR LF) \x82\xA9\x82\xE7 kivo \x82\xCC\x83t\x83@\x83" "C\x83\x8B (Shift-JIS, CR LF) \x82\xD6\n",  // UTF-8 to a kivo file
