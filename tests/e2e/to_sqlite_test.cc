@@ -4,8 +4,8 @@
 // refused name, an existing table and --replace, and a database left as it
 // was (by its dump, taken by a connection that first recovers a hot journal)
 // after each refusal and each failure: a full disk or an I/O error on one of
-// its writes, a lock held by another connection, a kill in the middle. A new
-// database is never left behind half made.
+// its writes, a lock held by another connection, a read-only mount, a kill
+// in the middle. A new database is never left behind half made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -380,6 +380,51 @@ TEST(ToSqlite, LockedDatabaseIsLeftAsItWas) {
   EXPECT_EQ(r.out, "2\n");
   EXPECT_EQ(r.err, says("データベース lib.db に書けません (database is locked): 何も変えません"));
   EXPECT_EQ(f.dump("lib.db"), before);
+}
+
+// True when this process may make a private mount namespace and mount in it
+// (root in most test containers; not everywhere).
+bool can_mount_privately() {
+  return shell({"d=$(mktemp -d) && unshare -m sh -c 'mount --bind \"$1\" \"$1\" && "
+                "mount -o remount,ro,bind \"$1\" \"$1\"' sh \"$d\" >/dev/null 2>&1; "
+                "s=$?; rmdir \"$d\"; exit $s"})
+             .status == 0;
+}
+
+// The export run with folder ro/ mounted read-only, in a mount namespace of
+// its own: the tests run as root, whom a file's mode does not stop.
+std::string read_only(const std::string& command) {
+  return "unshare -m sh -c 'mount --bind ro ro && mount -o remount,ro,bind ro ro && exec \"$@\"' "
+         "sh " +
+         command;
+}
+
+TEST(ToSqlite, ReadOnlyDatabaseIsLeftAsItWasAndNoNewOneIsMade) {
+  NEED_READERS();
+  if (!can_mount_privately()) {
+    GTEST_SKIP() << "unshare or mount is not permitted here: no read-only folder to write into";
+  }
+  Folder f;
+  std::filesystem::create_directory(f.dir().at("ro"));
+  f.sql("ro/lib.db", kUserSchema);
+  const std::string before = f.dump("ro/lib.db");
+  // Into the database that is there: refused, the database as it was, and
+  // no journal left beside it.
+  ShellResult r = f.sh(read_only(
+      "kivoconv --to-sqlite ro/lib.db --fts --template library.tpl library.txt"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, says("データベース ro/lib.db に書けません (attempt to write a readonly "
+                        "database): 何も変えません"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(f.dump("ro/lib.db"), before);
+  EXPECT_EQ(folder_entries(f.dir().at("ro")), (std::vector<std::string>{"lib.db"}));
+  // A new database in the read-only folder cannot be put in place: nothing
+  // is left there.
+  r = f.sh(read_only("kivoconv --to-sqlite ro/new.db --template library.tpl library.txt"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, says("データベース ro/new.db を置けません: 何も残しません"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(folder_entries(f.dir().at("ro")), (std::vector<std::string>{"lib.db"}));
 }
 
 TEST(ToSqlite, RefusedCharactersLeaveTheDatabaseAsItWas) {
