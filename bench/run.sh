@@ -202,12 +202,23 @@ jsonl_rss=-1
 jsonl_back_rss=-1
 csv_rss=-1
 csv_back_rss=-1
+csv_l_rss=-1
 legend=()
 
 # The words of a case as one would type them, kivo and awk by their names.
+# The whole-line columns of L show as their first, "..." and their last.
 show_words() {
-  local w shown=
-  for w in "$@"; do
+  local w shown='' words=("$@") i n
+  for ((i = 0; i < ${#words[@]}; i++)); do
+    w=${words[i]}
+    if [ "$w" = --column ] && [[ ${words[i + 1]:-} =~ ^l([0-9]+)=[0-9]+$ ]]; then
+      n=${BASH_REMATCH[1]}
+      if [ "$n" -gt 1 ] && [ "$n" -lt "$lines_l" ]; then
+        [ "$n" = 2 ] && shown="$shown ..."
+        i=$((i + 1))
+        continue
+      fi
+    fi
     case $w in
       "$kivo") w=kivo ;;
       "$kivocheck") w=kivocheck ;;
@@ -253,6 +264,7 @@ bench_case() {
     from-jsonl) jsonl_back_rss=$ra ;;
     to-csv) csv_rss=$ra ;;
     from-csv) csv_back_rss=$ra ;;
+    to-csv-L) csv_l_rss=$ra ;;
     to-sqlite-4x) sqlite_rss4=$ra ;;
   esac
 }
@@ -312,6 +324,33 @@ check_from_csv() { cmp -s <("$kivoconv" --from-csv --template CT C.csv) C; }
 bench_case to-csv 2 check_to_csv -- "$kivoconv" --to-csv --template CT C ::: iconv -f CP932 -t UTF-8 C
 bench_case from-csv 2 check_from_csv -- "$kivoconv" --from-csv --template CT C.csv ::: \
   "$kivoconv" --to-csv --template CT C
+# kivoconv --to-csv of L itself, against iconv's conversion of L. L's later
+# lines begin with random words, so no template can name them by label and
+# its default columns (one for each label) run into the thousands. Whole-line
+# addresses, one column for each line up to the largest record's count, put
+# every line of every record into a cell of its own: all of L goes out, as in
+# the C case, with no label added, which is the true measure of the export on
+# L. There is no import row on L: the import writes a label before each
+# later line, so no template can bring L's unlabelled lines back; the import
+# is measured on C above, whose CSV holds L's text with one label a line.
+# Checked by python3's csv module: each row, the mark before its first cell
+# and its non-empty cells one a line, is the next record of L.
+lines_l=$(LC_ALL=C "$awk" '/^@/ { if (n > m) m = n; n = 0 } { n++ } END { if (n > m) m = n; print m }' L)
+l_columns=()
+for ((i = 1; i <= lines_l; i++)); do l_columns+=(--column "l$i=$i"); done
+check_to_csv_l() {
+  "$kivoconv" --to-csv "${l_columns[@]}" L >L.csv && iconv -f CP932 -t UTF-8 L >L.utf8 &&
+    python3 -c 'import csv, sys
+rows = csv.reader(open(sys.argv[1], encoding="utf-8", newline=""))
+next(rows)
+got = "".join("@" + "\r\n".join(c for c in row if c) + "\r\n" for row in rows)
+sys.exit(got != open(sys.argv[2], encoding="utf-8", newline="").read())' L.csv L.utf8
+  local status=$?
+  rm -f L.csv L.utf8
+  return $status
+}
+bench_case to-csv-L 2 check_to_csv_l -- "$kivoconv" --to-csv "${l_columns[@]}" L ::: \
+  iconv -f CP932 -t UTF-8 L
 
 # --- SQLite ------------------------------------------------------------------------
 # kivoconv --to-sqlite S into a new database, against sqlite3's own .import
@@ -379,6 +418,9 @@ mem_pair() {
 }
 mem_pair '--to-jsonl L' "$jsonl_rss" --from-jsonl "$jsonl_back_rss"
 mem_pair '--to-csv C' "$csv_rss" --from-csv "$csv_back_rss"
+csv_l_mem=$(awk -v a="$csv_l_rss" 'BEGIN { if (a <= 0) print "-"; else print (a <= 8192 ? "met" : "MISSED") }')
+printf 'memory: peak RSS kivoconv --to-csv L (whole-line columns) %s KiB (goal: <= 8192 KiB): %s\n' \
+  "$csv_l_rss" "$csv_l_mem"
 printf '\ncases (KIVO  vs  peer, run in bench/out/):\n'
 printf '%s\n' "${legend[@]}"
 printf 'total %s s\n' "$(($(date +%s) - started))"
