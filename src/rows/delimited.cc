@@ -1,10 +1,24 @@
 #include "rows/delimited.h"
 
+#include <array>
+
 #include "text/sjis.h"
 
 namespace kivo::rows {
 
 namespace {
+
+// The first byte of `s` at `from` or after it that is one of the bytes of
+// `set`, else npos: one pass over `s` (the library's find_first_of looks
+// through the set again for every byte of `s`).
+size_t first_of(std::string_view s, std::string_view set, size_t from = 0) {
+  std::array<bool, 256> in{};
+  for (const char c : set) in[static_cast<uint8_t>(c)] = true;
+  for (size_t i = from; i < s.size(); ++i) {
+    if (in[static_cast<uint8_t>(s[i])]) return i;
+  }
+  return std::string_view::npos;
+}
 
 // Would a spreadsheet program take a cell beginning so for a formula?
 bool looks_like_formula(std::string_view cell) {
@@ -14,7 +28,7 @@ bool looks_like_formula(std::string_view cell) {
 }
 
 void append_csv_cell(std::string_view cell, std::string* out) {
-  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (first_of(cell, ",\"\r\n") == std::string_view::npos) {
     out->append(cell);
     return;
   }
@@ -29,7 +43,7 @@ void append_csv_cell(std::string_view cell, std::string* out) {
 // Returns false when the cell holds a TAB, CR or LF and there is no escape.
 bool append_tsv_cell(std::string_view cell, bool escape, bool utf8, std::string* out) {
   if (!escape) {
-    if (cell.find_first_of("\t\r\n") != std::string_view::npos) return false;
+    if (first_of(cell, "\t\r\n") != std::string_view::npos) return false;
     out->append(cell);
     return true;
   }
@@ -141,7 +155,7 @@ bool RowReader::scan(bool at_end) {
         return false;
       }
     } else {
-      const size_t e = buf_.find_first_of(row_end_chars, i);
+      const size_t e = first_of(buf_, row_end_chars, i);
       const size_t end = e == std::string::npos ? n : e;
       if (e == std::string::npos && !at_end) return false;
       cell.assign(buf_, i, end - i);
